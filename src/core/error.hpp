@@ -1,0 +1,63 @@
+#pragma once
+// The one error value of the program. Every failure becomes a CoreError, is thrown, and is
+// caught once in main, which prints its report form.
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace admin_cli {
+
+enum class ErrorKind {
+    AppAlreadyExists,
+    HostAlreadyExists,
+    Io,
+    Failed,
+    NotImplemented,
+    Crypto,
+    AccessDenied,
+    AccessDeniedMoreDataRequired,
+    RpcMethodNotFound,
+    InvalidData,
+    NotFound,
+    Database,
+    Timeout,
+};
+
+std::string_view kind_name(ErrorKind kind);
+
+// True for the four kinds that never carry a text.
+bool kind_is_bare(ErrorKind kind);
+
+class CoreError : public std::exception {
+public:
+    // For the bare kinds; a text given to them is ignored.
+    explicit CoreError(ErrorKind kind);
+    CoreError(ErrorKind kind, std::string text);
+
+    static CoreError failed(std::string text) { return {ErrorKind::Failed, std::move(text)}; }
+    static CoreError io(std::string text) { return {ErrorKind::Io, std::move(text)}; }
+    static CoreError crypto(std::string text) { return {ErrorKind::Crypto, std::move(text)}; }
+    static CoreError invalid_data(std::string text) { return {ErrorKind::InvalidData, std::move(text)}; }
+    static CoreError not_implemented() { return CoreError{ErrorKind::NotImplemented}; }
+
+    ErrorKind kind() const noexcept { return kind_; }
+    // Empty for the bare kinds.
+    const std::string& text() const noexcept { return text_; }
+
+    // `Kind("escaped text")` or `Kind`; always one line.
+    std::string report() const;
+
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    ErrorKind kind_;
+    std::string text_;
+};
+
+// Writes `text` as a double-quoted string with quotes, backslashes and every non-printable
+// character escaped, so that the result never spans lines.
+std::string quote_escaped(std::string_view text);
+
+}  // namespace admin_cli
