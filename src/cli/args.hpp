@@ -11,24 +11,62 @@ namespace admin_cli {
 
 inline constexpr const char* kDefaultConfigPath = "/etc/holvane/client.toml";
 
-struct TestCommand {};
-struct VersionCommand {};
-struct ListAppsCommand {};
-struct ListGroupsCommand {};
-struct ListUsersCommand {};
+struct TestCommand {
+    friend bool operator==(const TestCommand&, const TestCommand&) = default;
+};
+struct VersionCommand {
+    friend bool operator==(const VersionCommand&, const VersionCommand&) = default;
+};
+struct ListAppsCommand {
+    friend bool operator==(const ListAppsCommand&, const ListAppsCommand&) = default;
+};
+struct ListGroupsCommand {
+    friend bool operator==(const ListGroupsCommand&, const ListGroupsCommand&) = default;
+};
+struct ListUsersCommand {
+    friend bool operator==(const ListUsersCommand&, const ListUsersCommand&) = default;
+};
 
-struct CreateGroupCommand { std::string group; };
-struct DeleteGroupCommand { std::string group; };
-struct AddUserToGroupCommand { std::string group; std::string user; };
-struct RemoveUserFromGroupCommand { std::string group; std::string user; };
-struct CreateUserCommand { std::string user; bool service = false; };
-struct DeleteUserCommand { std::string user; };
-struct SetPasswordCommand { std::string user; };
-struct InvalidateCommand { std::string user; };
+struct CreateGroupCommand {
+    std::string group;
+    friend bool operator==(const CreateGroupCommand&, const CreateGroupCommand&) = default;
+};
+struct DeleteGroupCommand {
+    std::string group;
+    friend bool operator==(const DeleteGroupCommand&, const DeleteGroupCommand&) = default;
+};
+struct AddUserToGroupCommand {
+    std::string group;
+    std::string user;
+    friend bool operator==(const AddUserToGroupCommand&, const AddUserToGroupCommand&) = default;
+};
+struct RemoveUserFromGroupCommand {
+    std::string group;
+    std::string user;
+    friend bool operator==(const RemoveUserFromGroupCommand&, const RemoveUserFromGroupCommand&) = default;
+};
+struct CreateUserCommand {
+    std::string user;
+    bool service = false;
+    friend bool operator==(const CreateUserCommand&, const CreateUserCommand&) = default;
+};
+struct DeleteUserCommand {
+    std::string user;
+    friend bool operator==(const DeleteUserCommand&, const DeleteUserCommand&) = default;
+};
+struct SetPasswordCommand {
+    std::string user;
+    friend bool operator==(const SetPasswordCommand&, const SetPasswordCommand&) = default;
+};
+struct InvalidateCommand {
+    std::string user;
+    friend bool operator==(const InvalidateCommand&, const InvalidateCommand&) = default;
+};
 struct IssueAppTokenCommand {
     std::string user;
     std::vector<std::string> apps;    // command-line order, possibly empty
     std::optional<std::uint64_t> exp;  // days
+    friend bool operator==(const IssueAppTokenCommand&, const IssueAppTokenCommand&) = default;
 };
 
 using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand,
@@ -42,6 +80,7 @@ struct Args {
     bool silent = false;
     bool json = false;
     Command command;
+    friend bool operator==(const Args&, const Args&) = default;
 };
 
 }  // namespace admin_cli
