@@ -31,6 +31,10 @@ std::expected<std::string, TimeTextFailure> local_time_text(std::uint64_t second
     }
     if (seconds > kLastUtcSecond + kOffsetMargin) return std::unexpected(TimeTextFailure::BeyondCalendar);
 
+    // localtime_r need not read TZ itself; once is enough for a run.
+    static const bool zone_read = (tzset(), true);
+    (void)zone_read;
+
     const auto instant = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (localtime_r(&instant, &local) == nullptr) return std::unexpected(TimeTextFailure::BeyondCalendar);
