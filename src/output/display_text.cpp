@@ -1,5 +1,6 @@
 #include "output/display_text.hpp"
 
+#include <algorithm>
 #include <utf8proc.h>
 
 namespace admin_cli {
@@ -26,9 +27,15 @@ void for_each_char(std::string_view text, Visit visit) {
     }
 }
 
+bool is_plain_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n'; });
+}
+
 }  // namespace
 
 std::string printable_text(std::string_view text) {
+    // Most cells are plain ASCII and need no decoding.
+    if (is_plain_ascii(text)) return std::string{text};
     std::string out;
     out.reserve(text.size());
     for_each_char(text, [&out](utf8proc_int32_t cp, std::string_view bytes) {
@@ -39,6 +46,7 @@ std::string printable_text(std::string_view text) {
 }
 
 std::size_t display_width(std::string_view printable_line) {
+    if (is_plain_ascii(printable_line)) return printable_line.size();
     std::size_t width = 0;
     for_each_char(printable_line, [&width](utf8proc_int32_t cp, std::string_view) {
         // An invalid byte is shown as U+FFFD, one column wide.

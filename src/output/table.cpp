@@ -1,6 +1,7 @@
 #include "output/table.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "core/error.hpp"
 #include "output/display_text.hpp"
@@ -8,48 +9,49 @@
 namespace admin_cli {
 namespace {
 
-struct Line {
+// A cell's printable text, its lines separated by line feeds.
+struct Cell {
     std::string text;
-    std::size_t width = 0;
+    std::size_t width = 0;   // of the longest line
+    std::size_t height = 1;  // lines
 };
 
-// A cell as printable lines with their widths.
-using Cell = std::vector<Line>;
+// Cuts the first line off `rest`.
+std::string_view take_line(std::string_view& rest) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return line;
+}
 
-Cell split_cell(std::string_view raw) {
-    const std::string text = printable_text(raw);
-    Cell cell;
-    std::string_view rest = text;
-    while (true) {
-        const auto end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        cell.push_back({std::string{line}, display_width(line)});
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
+Cell make_cell(std::string_view raw) {
+    Cell cell{printable_text(raw)};
+    cell.height = static_cast<std::size_t>(std::ranges::count(cell.text, '\n')) + 1;
+    std::string_view rest = cell.text;
+    for (std::size_t index = 0; index < cell.height; ++index) {
+        cell.width = std::max(cell.width, display_width(take_line(rest)));
     }
     return cell;
 }
 
-std::size_t cell_width(const Cell& cell) {
-    std::size_t width = 0;
-    for (const auto& line : cell) width = std::max(width, line.width);
-    return width;
-}
-
-void append_row(std::string& out, const std::vector<Cell>& row, const std::vector<std::size_t>& widths) {
+// Appends one record: as many lines as its tallest cell, shorter cells padded blank.
+void append_row(std::string& out, std::span<const Cell> row, std::span<const std::size_t> widths,
+                std::vector<std::string_view>& rests) {
     std::size_t height = 0;
-    for (const auto& cell : row) height = std::max(height, cell.size());
+    for (std::size_t column = 0; column < row.size(); ++column) {
+        rests[column] = row[column].text;
+        height = std::max(height, row[column].height);
+    }
     for (std::size_t index = 0; index < height; ++index) {
         out += ' ';
         for (std::size_t column = 0; column < row.size(); ++column) {
-            const Cell& cell = row[column];
             std::size_t used = 0;
-            if (index < cell.size()) {
-                out += cell[index].text;
-                used = cell[index].width;
+            if (index < row[column].height) {
+                const std::string_view line = take_line(rests[column]);
+                out += line;
+                used = display_width(line);
             }
-            out.append(widths[column] - used, ' ');
-            out += ' ';
+            out.append(widths[column] - used + 1, ' ');
         }
         out += '\n';
     }
@@ -60,33 +62,35 @@ void append_row(std::string& out, const std::vector<Cell>& row, const std::vecto
 std::string render_table(const std::vector<std::string_view>& headers,
                          const std::vector<TableRow>& rows) {
     const std::size_t columns = headers.size();
-    std::vector<std::vector<Cell>> cells;
-    cells.reserve(rows.size() + 1);
-    cells.emplace_back();
-    for (auto header : headers) cells.back().push_back(split_cell(header));
+    std::vector<Cell> cells;  // header row first, then each record, row by row
+    cells.reserve((rows.size() + 1) * columns);
+    for (auto header : headers) cells.push_back(make_cell(header));
     for (const auto& row : rows) {
         if (row.size() != columns) {
             throw CoreError::failed("table row has " + std::to_string(row.size()) +
                                     " cells, expected " + std::to_string(columns));
         }
-        cells.emplace_back();
-        for (const auto& text : row) cells.back().push_back(split_cell(text));
+        for (const auto& text : row) cells.push_back(make_cell(text));
     }
 
     std::vector<std::size_t> widths(columns, 0);
-    for (const auto& row : cells) {
-        for (std::size_t column = 0; column < columns; ++column) {
-            widths[column] = std::max(widths[column], cell_width(row[column]));
-        }
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        auto& width = widths[index % columns];
+        width = std::max(width, cells[index].width);
     }
     std::size_t line_width = columns + 1;
     for (auto width : widths) line_width += width;
 
     std::string out;
-    append_row(out, cells.front(), widths);
+    out.reserve((rows.size() + 2) * (line_width + 1));
+    std::vector<std::string_view> rests(columns);
+    const std::span<const Cell> all{cells};
+    append_row(out, all.first(columns), widths, rests);
     out.append(line_width, '-');
     out += '\n';
-    for (std::size_t index = 1; index < cells.size(); ++index) append_row(out, cells[index], widths);
+    for (std::size_t start = columns; start < cells.size(); start += columns) {
+        append_row(out, all.subspan(start, columns), widths, rests);
+    }
     return out;
 }
 
