@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "core/error.hpp"
+#include "output/present.hpp"
+#include "output_local_zone.hpp"
+
+namespace admin_cli {
+namespace {
+
+constexpr std::uint64_t kLastUtcSecondOf9999 = 253'402'300'799;
+
+void expect_error(const std::function<void()>& run, ErrorKind kind, const std::string& text) {
+    try {
+        run();
+        ADD_FAILURE() << "no error, expected " << text;
+    } catch (const CoreError& error) {
+        EXPECT_EQ(error.kind(), kind);
+        EXPECT_EQ(error.text(), text);
+    }
+}
+
+TEST(PresentNothing, ConfirmsUnlessSilent) {
+    EXPECT_EQ(present_nothing(false, false), "OK\n");
+    EXPECT_EQ(present_nothing(true, false), "null\n");
+    EXPECT_EQ(present_nothing(false, true), "");
+    EXPECT_EQ(present_nothing(true, true), "");
+}
+
+AdminAppView sample_app() {
+    return {"wiki", "The Wiki", true, true, "http://127.0.0.1:8080", {"wiki.example", "w.example"}, {"staff", "ops"}, false};
+}
+
+TEST(PresentApps, TableShowsFlagsAndJoinedLists) {
+    AdminAppView bare{"x", "X", false, false, "u", {}, {}, true};
+    EXPECT_EQ(present_apps({sample_app(), bare}, false),
+              " Name Tok Url                   Hosts                  Groups    Hidden \n"
+              "------------------------------------------------------------------------\n"
+              " wiki Y   http://127.0.0.1:8080 wiki.example,w.example staff,ops        \n"
+              " x        u                                                      Y      \n");
+    EXPECT_EQ(present_apps({}, false),
+              " Name Tok Url Hosts Groups Hidden \n"
+              "----------------------------------\n");
+}
+
+TEST(PresentApps, JsonKeepsDeclaredOrder) {
+    EXPECT_EQ(present_apps({sample_app()}, true),
+              "[\n"
+              "  {\n"
+              "    \"name\": \"wiki\",\n"
+              "    \"display_name\": \"The Wiki\",\n"
+              "    \"has_icon\": true,\n"
+              "    \"allow_tokens\": true,\n"
+              "    \"url\": \"http://127.0.0.1:8080\",\n"
+              "    \"hosts\": [\n"
+              "      \"wiki.example\",\n"
+              "      \"w.example\"\n"
+              "    ],\n"
+              "    \"allow_groups\": [\n"
+              "      \"staff\",\n"
+              "      \"ops\"\n"
+              "    ],\n"
+              "    \"hidden\": false\n"
+              "  }\n"
+              "]\n");
+    EXPECT_EQ(present_apps({}, true), "[]\n");
+}
+
+TEST(PresentGroups, TableAndJson) {
+    const std::vector<GroupInfo> groups{{"admins", {"alice", "bob"}}, {"empty", {}}};
+    EXPECT_EQ(present_groups(groups, false),
+              " Group  Users     \n"
+              "------------------\n"
+              " admins alice,bob \n"
+              " empty            \n");
+    EXPECT_EQ(present_groups({{"grüne", {"zoë", "\"q\"\\"}}}, true),
+              "[\n"
+              "  {\n"
+              "    \"name\": \"grüne\",\n"
+              "    \"users\": [\n"
+              "      \"zoë\",\n"
+              "      \"\\\"q\\\"\\\\\"\n"
+              "    ]\n"
+              "  }\n"
+              "]\n");
+}
+
+TEST(PresentUsers, TableShowsLocalTimesWithoutFraction) {
+    const std::vector<UserInfo> users{
+        {"alice", 2, UserKind::Reg, {0, 0}, {1'709'290'800, 999'999'999}, {"admins", "staff"}},
+        {"svc-backup", 0, UserKind::Svc, {0, 0}, {kLastUtcSecondOf9999 + 1, 5}, {}},
+    };
+    {
+        LocalZone zone{"UTC"};
+        EXPECT_EQ(present_users(users, false),
+                  " User       Act Kind Groups       Created              Last Login           \n"
+                  "----------------------------------------------------------------------------\n"
+                  " alice      Y   reg  admins,staff 1970-01-01T00:00:00Z 2024-03-01T11:00:00Z \n"
+                  " svc-backup     svc               1970-01-01T00:00:00Z @253402300800        \n");
+    }
+    {
+        LocalZone zone{"CET-1"};
+        EXPECT_EQ(present_users({users[0]}, false),
+                  " User  Act Kind Groups       Created                   Last Login                \n"
+                  "---------------------------------------------------------------------------------\n"
+                  " alice Y   reg  admins,staff 1970-01-01T01:00:00+01:00 2024-03-01T12:00:00+01:00 \n");
+    }
+}
+
+TEST(PresentUsers, JsonWritesNanosecondsAndActiveAsInteger) {
+    const std::vector<UserInfo> users{{"bob", 2, UserKind::Svc, {1'700'000'000, 0}, {1, 999'999'999}, {"g"}}};
+    EXPECT_EQ(present_users(users, true),
+              "[\n"
+              "  {\n"
+              "    \"login\": \"bob\",\n"
+              "    \"active\": 2,\n"
+              "    \"kind\": \"svc\",\n"
+              "    \"created\": 1700000000000000000,\n"
+              "    \"last_login\": 1999999999,\n"
+              "    \"groups\": [\n"
+              "      \"g\"\n"
+              "    ]\n"
+              "  }\n"
+              "]\n");
+}
+
+TEST(PresentUsers, JsonRefusesWhatItCannotWriteTruthfully) {
+    // 18446744073 s + 709551615 ns is the largest count that fits 64 bits.
+    UserInfo largest{"max", 1, UserKind::Reg, {18'446'744'073, 709'551'615}, {0, 0}, {}};
+    EXPECT_NE(present_users({largest}, true).find("\"created\": 18446744073709551615,"), std::string::npos);
+
+    UserInfo over = largest;
+    over.created.nanoseconds += 1;
+    expect_error([&] { present_users({over}, true); }, ErrorKind::InvalidData,
+                 "time stamp of 18446744073 seconds does not fit into 64-bit nanoseconds");
+
+    UserInfo broken{"bad\xFFname", 1, UserKind::Reg, {0, 0}, {0, 0}, {}};
+    expect_error([&] { present_users({broken}, true); }, ErrorKind::InvalidData,
+                 "[json.exception.type_error.316] invalid UTF-8 byte at index 3: 0xFF");
+}
+
+TEST(PresentToken, BlockWithLocalExpiry) {
+    LocalZone zone{"CET-1"};
+    EXPECT_EQ(present_token({"tok.en-1", 1'709'290'800}, false),
+              "Token\n"
+              "-------------------------------\n"
+              "tok.en-1\n"
+              "-------------------------------\n"
+              "Expires: 2024-03-01T12:00:00+01:00\n");
+}
+
+TEST(PresentToken, JsonIsTokenThenExp) {
+    EXPECT_EQ(present_token({"t", std::numeric_limits<std::uint64_t>::max()}, true),
+              "{\n"
+              "  \"token\": \"t\",\n"
+              "  \"exp\": 18446744073709551615\n"
+              "}\n");
+}
+
+TEST(PresentToken, RefusesAnExpiryWithoutLocalDate) {
+    LocalZone zone{"UTC"};
+    const struct {
+        std::uint64_t exp;
+        const char* text;
+    } cases[] = {
+        {kLastUtcSecondOf9999 + 1, "Invalid expiration time: timestamp conversion failed"},
+        {(std::uint64_t{1} << 63) - 1, "Invalid expiration time: timestamp conversion failed"},
+        {std::uint64_t{1} << 63,
+         "Invalid expiration time: timestamp number conversion failed: out of range integral type "
+         "conversion attempted"},
+    };
+    for (const auto& c : cases) {
+        expect_error([&] { present_token({"t", c.exp}, false); }, ErrorKind::Failed, c.text);
+    }
+}
+
+}  // namespace
+}  // namespace admin_cli
