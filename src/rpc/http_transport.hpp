@@ -4,6 +4,7 @@
 
 #include "config/duration.hpp"
 #include "core/http_request.hpp"
+#include "rpc/proxy.hpp"
 
 #include <memory>
 
@@ -16,11 +17,18 @@ namespace admin_cli {
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
+    // Sends the request over HTTP/1.1 and follows up to 10 redirects. The body is read only
+    // for a 200 reply; any other status comes back with an empty body, since no caller reads
+    // one. The request's "host", "content-length" and "transfer-encoding" fields, if any, are
+    // replaced by the transport's own.
     virtual HttpResponse send(const HttpRequest& request) = 0;
 };
 
-// The real transport over TCP/TLS, driven by the run's io_context. `timeout` bounds each
-// whole exchange.
+// The real transport over TCP/TLS, driven by the run's io_context, which it restarts and runs
+// until each exchange ends. `timeout` bounds each whole exchange, redirects included. Proxies
+// come from the process environment.
 std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout);
+std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout,
+                                                   ProxyEnvironment proxies);
 
 }  // namespace admin_cli

@@ -1,0 +1,99 @@
+#include "rpc/url.hpp"
+
+#include "core/error.hpp"
+
+#include <gtest/gtest.h>
+
+namespace admin_cli {
+namespace {
+
+struct Normalised {
+    const char* input;
+    const char* text;       // as written in failure texts
+    const char* target;     // request line
+    const char* authority;  // Host field
+};
+
+TEST(HttpUrl, NormalisesAndKeepsThePathAsWritten) {
+    const Normalised cases[] = {
+        {"HTTP://LocalHost:80/.holvane/rpc.admin", "http://localhost/.holvane/rpc.admin", "/.holvane/rpc.admin", "localhost"},
+        {"http://localhost", "http://localhost/", "/", "localhost"},
+        {"https://Gw.Example:443", "https://gw.example/", "/", "gw.example"},
+        {"https://gw.example:8443/x", "https://gw.example:8443/x", "/x", "gw.example:8443"},
+        {"http://127.0.0.1:80", "http://127.0.0.1/", "/", "127.0.0.1"},
+        {"http://h//.holvane/rpc.admin", "http://h//.holvane/rpc.admin", "//.holvane/rpc.admin", "h"},
+        {"http://h/base/.holvane/rpc", "http://h/base/.holvane/rpc", "/base/.holvane/rpc", "h"},
+        {"http://h/a/./b/../c", "http://h/a/c", "/a/c", "h"},
+        {"http://h/a/..", "http://h/", "/", "h"},
+        {"http://h/p?q=1#frag", "http://h/p?q=1#frag", "/p?q=1", "h"},
+        {"http://h:/p", "http://h/p", "/p", "h"},
+        {"http://[::1]:8080/x", "http://[::1]:8080/x", "/x", "[::1]:8080"},
+        {"http://[0:0::1]", "http://[::1]/", "/", "[::1]"},
+        {"  http://h/a b\"<>\r\n ", "http://h/a%20b%22%3C%3E", "/a%20b%22%3C%3E", "h"},
+        {"http://h/caf\xc3\xa9", "http://h/caf%C3%A9", "/caf%C3%A9", "h"},
+        {"http:h\\p", "http://h/p", "/p", "h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        Url url = parse_url(c.input);
+        EXPECT_EQ(url.text(), c.text);
+        EXPECT_EQ(url.target, c.target);
+        EXPECT_EQ(url.authority(), c.authority);
+    }
+}
+
+TEST(HttpUrl, RefusesWhatCannotBeARequestUrl) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/.holvane/rpc.admin", "builder error: relative URL without a base"},
+        {"localhost:8080", "builder error: unsupported scheme localhost"},
+        {"ftp://h/", "builder error: unsupported scheme ftp"},
+        {"http://", "builder error: empty host"},
+        {"http://:80/", "builder error: empty host"},
+        {"http://h:99999/", "builder error: invalid port number"},
+        {"http://h:8x/", "builder error: invalid port number"},
+        {"http://h h/", "builder error: invalid domain character"},
+        {"http://1.2.3.256/", "builder error: invalid IPv4 address"},
+        {"http://[::g]/", "builder error: invalid IPv6 address"},
+        {"http://user:secret@h/", "builder error: credentials in the URL are not supported"},
+        {"http://b\xc3\xa4r/", "builder error: international domain names are not supported"},
+    };
+    for (const auto& [input, text] : cases) {
+        SCOPED_TRACE(input);
+        try {
+            parse_url(input);
+            ADD_FAILURE() << "accepted";
+        } catch (const CoreError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::Failed);
+            EXPECT_EQ(error.text(), text);
+        }
+    }
+}
+
+TEST(HttpUrl, ResolvesRedirectLocations) {
+    Url base = parse_url("https://gw.example:8443/a/b/rpc?x=1");
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://other/x", "http://other/x"},
+        {"//other:9/y", "https://other:9/y"},
+        {"/root", "https://gw.example:8443/root"},
+        {"next", "https://gw.example:8443/a/b/next"},
+        {"../up", "https://gw.example:8443/a/up"},
+        {"?y=2", "https://gw.example:8443/a/b/rpc?y=2"},
+        {"", "https://gw.example:8443/a/b/rpc?x=1"},
+    };
+    for (const auto& [location, text] : cases) {
+        SCOPED_TRACE(location);
+        EXPECT_EQ(resolve_url(base, location).text(), text);
+    }
+    EXPECT_THROW(resolve_url(base, "ftp://x/"), CoreError);
+}
+
+TEST(HttpUrl, OriginIsSchemeHostAndPort) {
+    Url a = parse_url("http://h/x");
+    EXPECT_TRUE(same_origin(a, parse_url("HTTP://H:80/y")));
+    EXPECT_FALSE(same_origin(a, parse_url("https://h/x")));
+    EXPECT_FALSE(same_origin(a, parse_url("http://h:81/x")));
+    EXPECT_FALSE(same_origin(a, parse_url("http://g/x")));
+}
+
+}  // namespace
+}  // namespace admin_cli
