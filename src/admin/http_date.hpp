@@ -7,7 +7,7 @@
 namespace admin_cli {
 
 // UTC, to the whole second, English names whatever the locale. Throws Failed for a time before
-// 1970 or after 9999, which the form cannot hold.
+// 1970, which the form cannot hold.
 std::string format_http_date(std::chrono::system_clock::time_point time);
 
 }  // namespace admin_cli
