@@ -22,8 +22,8 @@ std::optional<DerElement> DerReader::peek() const {
     const auto header = static_cast<std::size_t>(cursor - rest_.data());
     const auto size = static_cast<std::size_t>(length);
     if (size > rest_.size() - header) return std::nullopt;
-    return DerElement{tag_class, tag, (flags & V_ASN1_CONSTRUCTED) != 0,
-                      rest_.subspan(header, size), rest_.first(header + size)};
+    return DerElement{tag_class, tag, (flags & V_ASN1_CONSTRUCTED) != 0, rest_.subspan(header, size),
+                      rest_.first(header + size)};
 }
 
 bool DerReader::next_is(int tag_class, int tag) const {

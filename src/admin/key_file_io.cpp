@@ -17,7 +17,9 @@ namespace {
 // Far above any key file; stops a path such as /dev/zero from filling memory.
 constexpr std::size_t max_key_file_size = 1 << 20;
 
-std::string system_error_text(int error) { return std::strerror(error); }
+std::string system_error_text(int error) {
+    return std::strerror(error);
+}
 
 class FileDescriptor {
 public:
@@ -86,7 +88,7 @@ bool is_utf8(std::string_view text) {
 }  // namespace
 
 bool key_file_present(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -117,7 +119,7 @@ SecretString read_key_file(const std::string& path) {
 
     // Sized from the file's metadata; growing copies into a new buffer and wipes the old one, so
     // no copy of the key is left behind.
-    struct stat info{};
+    struct stat info {};
     const bool sized = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
     std::size_t capacity = sized ? std::min<std::size_t>(info.st_size, max_key_file_size) + 1 : 4096;
     SecretString text{std::string(capacity, '\0')};

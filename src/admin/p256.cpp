@@ -76,22 +76,22 @@ std::vector<std::uint8_t> derive_public_point(std::span<const std::uint8_t, scal
         fail("point derivation");
     const auto form = compressed ? POINT_CONVERSION_COMPRESSED : POINT_CONVERSION_UNCOMPRESSED;
     std::vector<std::uint8_t> encoding(compressed ? compressed_point_size : uncompressed_point_size);
-    if (EC_POINT_point2oct(group.get(), point.get(), form, encoding.data(), encoding.size(),
-                           context.get()) != encoding.size())
+    if (EC_POINT_point2oct(group.get(), point.get(), form, encoding.data(), encoding.size(), context.get()) !=
+        encoding.size())
         fail("point encoding");
     return encoding;
 }
 
 bool is_point_encoding(std::span<const std::uint8_t> encoding) {
     // Hybrid forms (0x06, 0x07) are SEC1 too, but not the compressed or uncompressed form.
-    const bool form_ok = (encoding.size() == compressed_point_size &&
-                          (encoding[0] == 0x02 || encoding[0] == 0x03)) ||
-                         (encoding.size() == uncompressed_point_size && encoding[0] == 0x04);
+    const bool form_ok =
+        (encoding.size() == compressed_point_size && (encoding[0] == 0x02 || encoding[0] == 0x03)) ||
+        (encoding.size() == uncompressed_point_size && encoding[0] == 0x04);
     if (!form_ok) return false;
     const Group group = curve();
     const Point point = checked(Point{EC_POINT_new(group.get())}, "point decoding");
-    const bool on_curve = EC_POINT_oct2point(group.get(), point.get(), encoding.data(),
-                                             encoding.size(), nullptr) == 1;
+    const bool on_curve =
+        EC_POINT_oct2point(group.get(), point.get(), encoding.data(), encoding.size(), nullptr) == 1;
     if (!on_curve) take_openssl_error("");
     return on_curve;
 }

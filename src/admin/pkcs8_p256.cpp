@@ -20,7 +20,9 @@ constexpr std::array<std::uint8_t, 8> prime256v1{0x2a, 0x86, 0x48, 0xce, 0x3d, 0
 
 constexpr std::size_t min_scalar_octets = 24;
 
-bool same(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool same(Bytes a, Bytes b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 // The identifier's registered name (or dotted form), to say which algorithm or curve was found.
 std::string oid_name(const DerElement& oid) {
@@ -102,15 +104,15 @@ SecretBytes encode_pkcs8_p256(std::span<const std::uint8_t, p256::scalar_size> s
                               const p256::UncompressedPoint& public_point) {
     // Every length is fixed, so the structure is a template with the two values dropped in.
     static constexpr std::uint8_t head[] = {
-        0x30, 0x81, 0x87,                          // PrivateKeyInfo, 135 bytes
-        0x02, 0x01, 0x00,                          // version 0
-        0x30, 0x13,                                // AlgorithmIdentifier
+        0x30, 0x81, 0x87,                                            // PrivateKeyInfo, 135 bytes
+        0x02, 0x01, 0x00,                                            // version 0
+        0x30, 0x13,                                                  // AlgorithmIdentifier
         0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01,        // id-ecPublicKey
         0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01, 0x07,  // prime256v1
-        0x04, 0x6d,                                // privateKey OCTET STRING, 109 bytes
-        0x30, 0x6b,                                // ECPrivateKey, 107 bytes
-        0x02, 0x01, 0x01,                          // version 1
-        0x04, 0x20,                                // private key, 32 bytes
+        0x04, 0x6d,                                                  // privateKey OCTET STRING, 109 bytes
+        0x30, 0x6b,                                                  // ECPrivateKey, 107 bytes
+        0x02, 0x01, 0x01,                                            // version 1
+        0x04, 0x20,                                                  // private key, 32 bytes
     };
     static constexpr std::uint8_t middle[] = {
         0xa1, 0x44,        // [1] publicKey

@@ -69,8 +69,8 @@ RequestSigner::RequestSigner(AdminKey key) : RequestSigner(std::move(key), secon
 
 RequestSigner::RequestSigner(AdminKey key, std::int64_t created)
     : key_(std::move(key)), created_(created), key_id_(key_identifier(key_)) {
-    signature_params_ = std::string{covered_components} + ";created=" + std::to_string(created_) +
-                        ";alg=\"" + std::string{algorithm} + "\";keyid=\"" + key_id_ + "\"";
+    signature_params_ = std::string{covered_components} + ";created=" + std::to_string(created_) + ";alg=\"" +
+                        std::string{algorithm} + "\";keyid=\"" + key_id_ + "\"";
 }
 
 std::string RequestSigner::signature_input() const {
@@ -84,7 +84,8 @@ void RequestSigner::sign_request(HttpRequest& request) const {
 void RequestSigner::sign_request(HttpRequest& request, std::chrono::system_clock::time_point now) const {
     std::string date = format_http_date(now);
     std::string digest = content_digest(request.body);
-    const auto signature = sign_p256_sha256(key_.openssl_key(), signature_base(date, digest, signature_params_));
+    const auto signature =
+        sign_p256_sha256(key_.openssl_key(), signature_base(date, digest, signature_params_));
     request.set_header("date", std::move(date));
     request.set_header("content-digest", std::move(digest));
     request.add_header("signature-input", signature_input());

@@ -39,7 +39,9 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
     return std::nullopt;
 }
 
-bool log_enabled(LogLevel level) noexcept { return static_cast<int>(level) <= shown_threshold(); }
+bool log_enabled(LogLevel level) noexcept {
+    return static_cast<int>(level) <= shown_threshold();
+}
 
 std::string format_log_record(LogLevel level, std::string_view target, std::string_view message,
                               std::initializer_list<LogField> fields) {

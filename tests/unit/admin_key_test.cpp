@@ -23,7 +23,8 @@ const std::string read_prefix = "Failed to read admin key file: ";
 
 Bytes hex(const std::string& text) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
     return out;
 }
 
@@ -37,9 +38,12 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 Bytes tlv(std::uint8_t tag, const Bytes& contents) {
     Bytes out{tag};
     const std::size_t n = contents.size();
-    if (n < 0x80) out.push_back(static_cast<std::uint8_t>(n));
-    else if (n < 0x100) out.insert(out.end(), {0x81, static_cast<std::uint8_t>(n)});
-    else out.insert(out.end(), {0x82, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    if (n < 0x80)
+        out.push_back(static_cast<std::uint8_t>(n));
+    else if (n < 0x100)
+        out.insert(out.end(), {0x81, static_cast<std::uint8_t>(n)});
+    else
+        out.insert(out.end(), {0x82, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
     return cat({out, contents});
 }
 
@@ -47,15 +51,15 @@ const Bytes oid_ec_public_key = tlv(0x06, hex("2a8648ce3d0201"));
 const Bytes oid_prime256v1 = tlv(0x06, hex("2a8648ce3d030107"));
 const Bytes oid_secp384r1 = tlv(0x06, hex("2b81040022"));
 const Bytes curve_order = hex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
-const Bytes generator = hex(
-    "046b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296"
-    "4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5");
+const Bytes generator =
+    hex("046b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296"
+        "4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5");
 
 struct KeyParts {
     Bytes scalar{};
     std::optional<Bytes> parameters{};  // contents of [0]
     std::optional<Bytes> public_key{};  // point encoding inside [1]
-    Bytes trailer{};  // appended after the PrivateKeyInfo
+    Bytes trailer{};                    // appended after the PrivateKeyInfo
 };
 
 Bytes pkcs8(const KeyParts& parts) {
@@ -76,7 +80,8 @@ std::string pem(const Bytes& der, const char* label = "PRIVATE KEY") {
 }
 
 Bytes der_of_pem(const std::string& text) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free};
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
+                                                  BIO_free};
     char* name = nullptr;
     char* header = nullptr;
     unsigned char* data = nullptr;
@@ -101,7 +106,9 @@ struct TestKey {
     }
 };
 
-Bytes point_of(const AdminKey& key) { return {key.public_point().begin(), key.public_point().end()}; }
+Bytes point_of(const AdminKey& key) {
+    return {key.public_point().begin(), key.public_point().end()};
+}
 
 ErrorKind kind_of_failure(const std::function<void()>& action, std::string& text) {
     try {
@@ -131,7 +138,7 @@ TEST(AdminKeyFile, CreatesMissingFileInTheWrittenFormAndReusesIt) {
     EXPECT_TRUE(text.ends_with("\n-----END PRIVATE KEY-----\n"));
     EXPECT_EQ(text.find('\r'), std::string::npos);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"admin.pem"}) << "no temporary file is left";
@@ -156,7 +163,8 @@ TEST(AdminKeyFile, CreatesMissingFileInTheWrittenFormAndReusesIt) {
 
 TEST(AdminKeyFile, GeneratesADifferentKeyEachTime) {
     ScratchDir dir;
-    EXPECT_NE(point_of(load_admin_key((dir / "a.pem").string())), point_of(load_admin_key((dir / "b.pem").string())));
+    EXPECT_NE(point_of(load_admin_key((dir / "a.pem").string())),
+              point_of(load_admin_key((dir / "b.pem").string())));
 }
 
 TEST(AdminKeyFile, MissingDirectoryIsAnIoErrorAndIsNotCreated) {
@@ -176,19 +184,27 @@ TEST(AdminKeyFile, AcceptsP256KeysInEveryAllowedForm) {
         const char* name;
         std::function<std::string(const fs::path& dir)> text;
     } cases[] = {
-        {"published test key", [](const fs::path&) { return read_file(fixture("test-key-ecc-p256.pkcs8.pem")); }},
+        {"published test key",
+         [](const fs::path&) { return read_file(fixture("test-key-ecc-p256.pkcs8.pem")); }},
         {"no embedded public key", [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar})); }},
         {"compressed public key",
          [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .public_key = key.compressed()})); }},
-        {"named curve inside", [&](const fs::path&) {
+        {"named curve inside",
+         [&](const fs::path&) {
              return pem(pkcs8({.scalar = key.scalar, .parameters = oid_prime256v1, .public_key = key.point}));
          }},
         {"24-byte scalar",
-         [&](const fs::path&) { return pem(pkcs8({.scalar = Bytes(short_scalar.begin() + 8, short_scalar.end())})); }},
+         [&](const fs::path&) {
+             return pem(pkcs8({.scalar = Bytes(short_scalar.begin() + 8, short_scalar.end())}));
+         }},
         {"openssl genpkey",
-         [](const fs::path&) { return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256"); }},
-        {"openssl compressed form", [](const fs::path& dir) {
-             run("openssl ecparam -name prime256v1 -genkey -noout -out '" + (dir / "sec1.pem").string() + "'");
+         [](const fs::path&) {
+             return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256");
+         }},
+        {"openssl compressed form",
+         [](const fs::path& dir) {
+             run("openssl ecparam -name prime256v1 -genkey -noout -out '" + (dir / "sec1.pem").string() +
+                 "'");
              return run("openssl ec -in '" + (dir / "sec1.pem").string() +
                         "' -conv_form compressed 2>/dev/null | openssl pkcs8 -topk8 -nocrypt");
          }},
@@ -219,15 +235,22 @@ TEST(AdminKeyFile, RejectsEverythingElseAndLeavesTheFileAlone) {
     } cases[] = {
         {"empty file", [](const fs::path&) { return std::string{}; }, ErrorKind::Crypto, parse},
         {"SEC1 label",
-         [](const fs::path&) { return run("openssl ec -in '" + fixture("test-key-ecc-p256.pkcs8.pem").string() + "' 2>/dev/null"); },
+         [](const fs::path&) {
+             return run("openssl ec -in '" + fixture("test-key-ecc-p256.pkcs8.pem").string() +
+                        "' 2>/dev/null");
+         },
          ErrorKind::Crypto, parse + "PEM label is \"EC PRIVATE KEY\", expected \"PRIVATE KEY\""},
         {"public key label", [](const fs::path&) { return read_file(fixture("test-key-ecc-p256.pub.pem")); },
          ErrorKind::Crypto, parse + "PEM label is \"PUBLIC KEY\", expected \"PRIVATE KEY\""},
         {"Ed25519", [](const fs::path&) { return run("openssl genpkey -algorithm ed25519"); },
          ErrorKind::Crypto, parse + "unsupported algorithm ED25519, expected id-ecPublicKey"},
-        {"P-384", [](const fs::path&) { return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384"); },
+        {"P-384",
+         [](const fs::path&) {
+             return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384");
+         },
          ErrorKind::Crypto, parse + "unsupported curve secp384r1, expected prime256v1"},
-        {"other curve inside", [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .parameters = oid_secp384r1})); },
+        {"other curve inside",
+         [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .parameters = oid_secp384r1})); },
          ErrorKind::Crypto, parse + "unsupported curve secp384r1, expected prime256v1"},
         {"public key of another key",
          [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .public_key = generator})); },
@@ -240,22 +263,35 @@ TEST(AdminKeyFile, RejectsEverythingElseAndLeavesTheFileAlone) {
          },
          ErrorKind::Crypto, parse + "public key does not match the private key"},
         {"point off the curve",
-         [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .public_key = bytes_of(off_curve_point)})); },
+         [&](const fs::path&) {
+             return pem(pkcs8({.scalar = key.scalar, .public_key = bytes_of(off_curve_point)}));
+         },
          ErrorKind::Crypto, parse + "invalid public key encoding"},
-        {"scalar 0", [](const fs::path&) { return pem(pkcs8({.scalar = Bytes(32, 0)})); },
-         ErrorKind::Crypto, parse + "private key is out of range"},
-        {"scalar n", [](const fs::path&) { return pem(pkcs8({.scalar = curve_order})); },
-         ErrorKind::Crypto, parse + "private key is out of range"},
-        {"23-byte scalar", [&](const fs::path&) { return pem(pkcs8({.scalar = Bytes(key.scalar.begin() + 9, key.scalar.end())})); },
+        {"scalar 0", [](const fs::path&) { return pem(pkcs8({.scalar = Bytes(32, 0)})); }, ErrorKind::Crypto,
+         parse + "private key is out of range"},
+        {"scalar n", [](const fs::path&) { return pem(pkcs8({.scalar = curve_order})); }, ErrorKind::Crypto,
+         parse + "private key is out of range"},
+        {"23-byte scalar",
+         [&](const fs::path&) {
+             return pem(pkcs8({.scalar = Bytes(key.scalar.begin() + 9, key.scalar.end())}));
+         },
          ErrorKind::Crypto, parse + "private key must be 24 to 32 bytes, found 23"},
-        {"33-byte scalar", [&](const fs::path&) { return pem(pkcs8({.scalar = cat({{0}, key.scalar})})); },
+        {"33-byte scalar",
+         [&](const fs::path&) {
+             return pem(pkcs8({.scalar = cat({{0}, key.scalar})}));
+         },
          ErrorKind::Crypto, parse + "private key must be 24 to 32 bytes, found 33"},
-        {"data after the structure", [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .trailer = {0x05, 0x00}})); },
+        {"data after the structure",
+         [&](const fs::path&) {
+             return pem(pkcs8({.scalar = key.scalar, .trailer = {0x05, 0x00}}));
+         },
          ErrorKind::Crypto, parse + "unexpected data after PrivateKeyInfo"},
         {"truncated DER", [&](const fs::path&) { return pem(Bytes(key.der.begin(), key.der.end() - 1)); },
          ErrorKind::Crypto, parse + "missing or truncated PrivateKeyInfo"},
         {"bad Base64",
-         [](const fs::path&) { return "-----BEGIN PRIVATE KEY-----\nMIGHAgE*AMBMGByqGSM49\n-----END PRIVATE KEY-----\n"; },
+         [](const fs::path&) {
+             return "-----BEGIN PRIVATE KEY-----\nMIGHAgE*AMBMGByqGSM49\n-----END PRIVATE KEY-----\n";
+         },
          ErrorKind::Crypto, parse},
         {"not UTF-8", [](const fs::path&) { return std::string("\xff\xfe-----BEGIN PRIVATE KEY-----\n"); },
          ErrorKind::Io, read_prefix + "file is not valid UTF-8 text"},

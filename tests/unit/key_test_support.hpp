@@ -17,7 +17,9 @@ namespace admin_cli::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path fixture(const std::string& name) { return fs::path(__FILE__).parent_path() / "fixtures" / name; }
+inline fs::path fixture(const std::string& name) {
+    return fs::path(__FILE__).parent_path() / "fixtures" / name;
+}
 
 inline std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,11 +66,14 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
-inline std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // The uncompressed public point of a key file, as openssl itself derives it.
 inline std::vector<std::uint8_t> openssl_public_point(const fs::path& key_file) {
-    const std::string der = run("openssl pkey -in '" + key_file.string() + "' -pubout -ec_conv_form uncompressed -outform DER 2>/dev/null");
+    const std::string der = run("openssl pkey -in '" + key_file.string() +
+                                "' -pubout -ec_conv_form uncompressed -outform DER 2>/dev/null");
     return bytes_of(der.size() >= 65 ? der.substr(der.size() - 65) : der);
 }
 

@@ -17,8 +17,8 @@ TEST(Log, LevelNames) {
         const char* text;
         std::optional<LogLevel> level;
     } cases[] = {
-        {"error", LogLevel::Error}, {"warn", LogLevel::Warn},  {"Info", LogLevel::Info},
-        {"DEBUG", LogLevel::Debug}, {"", std::nullopt},        {"warning", std::nullopt},
+        {"error", LogLevel::Error}, {"warn", LogLevel::Warn}, {"Info", LogLevel::Info},
+        {"DEBUG", LogLevel::Debug}, {"", std::nullopt},       {"warning", std::nullopt},
         {"off", std::nullopt},      {"info ", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_log_level(c.text), c.level) << c.text;
@@ -45,8 +45,8 @@ TEST(Log, RecordsOfAFirstKeyLoad) {
     load_admin_key(path);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "INFO holvane::admin: Loading admin key path=\"" + path + "\"\n" +
-                  "WARN holvane::admin: File does not exist. Generating new admin key key_file=\"" + path + "\"\n" +
-                  "INFO holvane::admin: Loading admin key path=\"" + path + "\"\n");
+                  "WARN holvane::admin: File does not exist. Generating new admin key key_file=\"" + path +
+                  "\"\n" + "INFO holvane::admin: Loading admin key path=\"" + path + "\"\n");
 }
 
 }  // namespace

@@ -32,13 +32,15 @@ std::vector<std::uint8_t> base64_decode(const std::string& text) {
 // An ecdsa-p256-sha256 verifier built straight on OpenSSL: r || s back to DER, then verify.
 bool verifies(const std::string& base, const std::string& signature_base64) {
     const std::string pem = read_file(fixture("test-key-ecc-p256.pub.pem"));
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free};
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
-                                                             EVP_PKEY_free};
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                  BIO_free};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{
+        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free};
     const auto raw = base64_decode(signature_base64);
     if (!key || raw.size() != 64) return false;
     std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature{ECDSA_SIG_new(), ECDSA_SIG_free};
-    ECDSA_SIG_set0(signature.get(), BN_bin2bn(raw.data(), 32, nullptr), BN_bin2bn(raw.data() + 32, 32, nullptr));
+    ECDSA_SIG_set0(signature.get(), BN_bin2bn(raw.data(), 32, nullptr),
+                   BN_bin2bn(raw.data() + 32, 32, nullptr));
     unsigned char* der = nullptr;
     const int der_length = i2d_ECDSA_SIG(signature.get(), &der);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
@@ -96,10 +98,8 @@ TEST(RequestSigning, HttpDate) {
         std::int64_t unix_time;
         std::string date;
     } cases[] = {
-        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
-        {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
-        {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
-        {1700000000, "Tue, 14 Nov 2023 22:13:20 GMT"},
+        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},          {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+        {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},  {1700000000, "Tue, 14 Nov 2023 22:13:20 GMT"},
         {4102444799, "Thu, 31 Dec 2099 23:59:59 GMT"},
     };
     for (const auto& c : cases) {
@@ -122,7 +122,8 @@ TEST(RequestSigning, SignatureParametersOfAKnownKey) {
 TEST(RequestSigning, SignsDateAndDigestAndKeepsEverythingElse) {
     ScratchDir dir;
     const RequestSigner signer(published_key(dir), 1700000000);
-    HttpRequest request{"POST", "https://gw.example/.holvane/rpc.admin",
+    HttpRequest request{"POST",
+                        "https://gw.example/.holvane/rpc.admin",
                         {{"content-type", "application/json"},
                          {"date", "stale"},
                          {"signature-input", "earlier=()"},
@@ -149,8 +150,8 @@ TEST(RequestSigning, SignsDateAndDigestAndKeepsEverythingElse) {
 
     // The base rebuilt here, not by the signer, so a fault in its layout shows.
     const auto base_for = [&](const std::string& date_value, const std::string& digest_value) {
-        return "\"date\": " + date_value + "\n\"content-digest\": " + digest_value + "\n\"@signature-params\": " +
-               signer.signature_params();
+        return "\"date\": " + date_value + "\n\"content-digest\": " + digest_value +
+               "\n\"@signature-params\": " + signer.signature_params();
     };
     EXPECT_TRUE(verifies(base_for(date, digest), signature_of(signature)));
     EXPECT_FALSE(verifies(base_for("Tue, 14 Nov 2023 22:13:26 GMT", digest), signature_of(signature)));
@@ -168,9 +169,9 @@ TEST(RequestSigning, EachRequestGetsItsOwnDateDigestAndSignature) {
     EXPECT_NE(header(first.headers, "content-digest"), header(second.headers, "content-digest"));
     EXPECT_NE(header(first.headers, "signature"), header(second.headers, "signature"));
     for (const HttpRequest* request : {&first, &second}) {
-        const std::string base = "\"date\": " + header(request->headers, "date") + "\n\"content-digest\": " +
-                                 header(request->headers, "content-digest") + "\n\"@signature-params\": " +
-                                 signer.signature_params();
+        const std::string base = "\"date\": " + header(request->headers, "date") +
+                                 "\n\"content-digest\": " + header(request->headers, "content-digest") +
+                                 "\n\"@signature-params\": " + signer.signature_params();
         EXPECT_TRUE(verifies(base, signature_of(header(request->headers, "signature"))));
     }
 }
