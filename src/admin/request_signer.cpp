@@ -10,6 +10,7 @@
 #include <openssl/ec.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -63,6 +64,19 @@ std::array<std::uint8_t, 2 * coordinate_size> sign_p256_sha256(EVP_PKEY* key, st
     return raw;
 }
 
+// Sets the first field of that name and drops any later ones: a receiver joins repeated fields
+// into one value, which would then differ from the value that was signed.
+void replace_field(HttpRequest& request, std::string_view name, std::string value) {
+    request.set_header(name, std::move(value));
+    bool first = true;
+    std::erase_if(request.headers, [&](const auto& field) {
+        if (field.first != name) return false;
+        const bool later = !first;
+        first = false;
+        return later;
+    });
+}
+
 }  // namespace
 
 RequestSigner::RequestSigner(AdminKey key) : RequestSigner(std::move(key), seconds_now()) {}
@@ -86,8 +100,8 @@ void RequestSigner::sign_request(HttpRequest& request, std::chrono::system_clock
     std::string digest = content_digest(request.body);
     const auto signature =
         sign_p256_sha256(key_.openssl_key(), signature_base(date, digest, signature_params_));
-    request.set_header("date", std::move(date));
-    request.set_header("content-digest", std::move(digest));
+    replace_field(request, "date", std::move(date));
+    replace_field(request, "content-digest", std::move(digest));
     request.add_header("signature-input", signature_input());
     request.add_header("signature", std::string{signature_label} + "=:" + base64_encode(signature) + ":");
 }

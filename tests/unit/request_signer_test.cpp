@@ -127,7 +127,8 @@ TEST(RequestSigning, SignsDateAndDigestAndKeepsEverythingElse) {
                         {{"content-type", "application/json"},
                          {"date", "stale"},
                          {"signature-input", "earlier=()"},
-                         {"signature", "earlier=:AA==:"}},
+                         {"signature", "earlier=:AA==:"},
+                         {"date", "repeated"}},
                         R"({"hello": "world"})"};
     const HttpRequest original = request;
     signer.sign_request(request, system_clock::time_point{seconds{1700000005}});
