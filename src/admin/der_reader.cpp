@@ -1,0 +1,47 @@
+#include "admin/der_reader.hpp"
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+
+#include <climits>
+
+namespace admin_cli {
+
+std::optional<DerElement> DerReader::peek() const {
+    if (rest_.empty() || rest_.size() > LONG_MAX) return std::nullopt;
+    const unsigned char* cursor = rest_.data();
+    long length = 0;
+    int tag = 0;
+    int tag_class = 0;
+    const int flags = ASN1_get_object(&cursor, &length, &tag, &tag_class, static_cast<long>(rest_.size()));
+    // 0x80 flags a header that is broken or runs past the end; 0x21 is BER's indefinite length.
+    if ((flags & 0x80) != 0 || flags == 0x21) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    const auto header = static_cast<std::size_t>(cursor - rest_.data());
+    const auto size = static_cast<std::size_t>(length);
+    if (size > rest_.size() - header) return std::nullopt;
+    return DerElement{tag_class, tag, (flags & V_ASN1_CONSTRUCTED) != 0, rest_.subspan(header, size),
+                      rest_.first(header + size)};
+}
+
+bool DerReader::next_is(int tag_class, int tag) const {
+    const auto element = peek();
+    return element && element->tag_class == tag_class && element->tag == tag;
+}
+
+DerElement DerReader::expect(int tag_class, int tag, std::string_view what) {
+    const auto element = peek();
+    if (!element) throw MalformedKey("missing or truncated " + std::string{what});
+    if (element->tag_class != tag_class || element->tag != tag)
+        throw MalformedKey("unexpected element where " + std::string{what} + " belongs");
+    rest_ = rest_.subspan(element->encoding.size());
+    return *element;
+}
+
+void DerReader::expect_end(std::string_view what) const {
+    if (!at_end()) throw MalformedKey("unexpected data after " + std::string{what});
+}
+
+}  // namespace admin_cli

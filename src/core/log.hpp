@@ -1,0 +1,41 @@
+#pragma once
+// Log records with a level, a target, a message and named fields. Nothing is shown unless the
+// environment variable HOLVANE_LOG names a level (error, warn, info, debug); then every record at
+// that level or a more severe one goes to standard error, one line each.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace admin_cli {
+
+enum class LogLevel { Error = 1, Warn, Info, Debug };
+
+struct LogField {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Reads a level name as HOLVANE_LOG spells it; case is ignored. Anything else is no level.
+std::optional<LogLevel> parse_log_level(std::string_view text);
+
+// True when records at `level` are shown. HOLVANE_LOG is read once per process.
+bool log_enabled(LogLevel level) noexcept;
+
+// `LEVEL target: message name="value" ...`, without a line feed. Values are quoted and escaped,
+// so a record never spans lines whatever a path holds.
+std::string format_log_record(LogLevel level, std::string_view target, std::string_view message,
+                              std::initializer_list<LogField> fields);
+
+// Writes one formatted record to standard error, whatever the level.
+void write_log_record(LogLevel level, std::string_view target, std::string_view message,
+                      std::initializer_list<LogField> fields);
+
+// Writes the record when its level is shown; costs one comparison when it is not.
+inline void log_record(LogLevel level, std::string_view target, std::string_view message,
+                       std::initializer_list<LogField> fields = {}) {
+    if (log_enabled(level)) write_log_record(level, target, message, fields);
+}
+
+}  // namespace admin_cli
