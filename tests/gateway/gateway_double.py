@@ -630,7 +630,9 @@ class GatewayDouble:
             context.load_cert_chain(tls.cert_file, tls.key_file)
             self._server.socket = context.wrap_socket(self._server.socket, server_side=True,
                                                       do_handshake_on_connect=False)
-        self._thread = threading.Thread(target=self._server.serve_forever, name="gateway-double", daemon=True)
+        # A short poll keeps stop() quick.
+        self._thread = threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.05},
+                                        name="gateway-double", daemon=True)
 
     @property
     def port(self) -> int:
