@@ -1,0 +1,86 @@
+#include "rpc/rpc_client.hpp"
+
+#include "core/error.hpp"
+#include "core/secret.hpp"
+#include "rpc/rpc_envelope.hpp"
+#include "rpc/status_reason.hpp"
+
+#include <vector>
+
+namespace admin_cli {
+namespace {
+
+bool is_admin_method(std::string_view method) { return method.starts_with("admin."); }
+
+// Wipes every string held in `value`, without recursion.
+void wipe_strings(nlohmann::json& value) {
+    std::vector<nlohmann::json*> pending{&value};
+    while (!pending.empty()) {
+        nlohmann::json* item = pending.back();
+        pending.pop_back();
+        if (item->is_string()) {
+            wipe_string(item->get_ref<std::string&>());
+        } else if (item->is_structured()) {
+            for (auto& child : *item) pending.push_back(&child);
+        }
+    }
+}
+
+// Clears the secret-bearing buffers of one call however the call ends.
+struct CallBuffers {
+    nlohmann::json& params;
+    HttpRequest& request;
+    ~CallBuffers() {
+        wipe_strings(params);
+        wipe_string(request.body);
+    }
+};
+
+SignRequest hook_for(std::optional<RequestSigner> signer) {
+    if (!signer) return {};
+    // std::function needs a copyable target; the signer holds the key and only moves.
+    auto shared = std::make_shared<RequestSigner>(std::move(*signer));
+    return [shared](HttpRequest& request) { shared->sign_request(request); };
+}
+
+}  // namespace
+
+std::uint64_t following_request_id(std::uint64_t id) { return id + 1 == 0 ? 1 : id + 1; }
+
+std::string_view rpc_path(std::string_view method) {
+    return is_admin_method(method) ? "/.holvane/rpc.admin" : "/.holvane/rpc";
+}
+
+RpcClient::RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport,
+                     std::optional<RequestSigner> signer)
+    : RpcClient(std::move(base_url), std::move(transport), hook_for(std::move(signer))) {}
+
+RpcClient::RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign)
+    : base_url_(std::move(base_url)), transport_(std::move(transport)), sign_(std::move(sign)) {}
+
+nlohmann::json RpcClient::call(std::string_view method, nlohmann::json params) {
+    const std::uint64_t id = next_id_;
+    next_id_ = following_request_id(id);
+
+    HttpRequest request;
+    CallBuffers buffers{params, request};
+    request.method = "POST";
+    request.url = base_url_ + std::string(rpc_path(method));
+    request.body = serialise_request(id, method, params);
+    request.add_header("content-type", "application/json");
+    request.add_header("accept", "application/json");
+
+    if (is_admin_method(method)) {
+        if (!sign_) throw CoreError::failed("Admin authentication is not configured");
+        sign_(request);
+    }
+
+    HttpResponse response = transport_->send(request);
+    if (response.status != 200) {
+        throw CoreError::failed("Unexpected response status: " + std::to_string(response.status) + " " +
+                                std::string(status_reason(response.status)));
+    }
+    return decode_reply(response.body);
+}
+
+}  // namespace admin_cli

@@ -1,0 +1,48 @@
+#pragma once
+// The admin RPC client: one JSON-RPC 2.0 call per HTTP POST, signed when the method is an
+// admin method.
+
+#include "admin/request_signer.hpp"
+#include "core/http_request.hpp"
+#include "rpc/http_transport.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace admin_cli {
+
+// Adds the signature headers to a fully built request.
+using SignRequest = std::function<void(HttpRequest&)>;
+
+class RpcClient {
+public:
+    // `base_url` is used verbatim: the request URL is its text followed by the path.
+    RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, std::optional<RequestSigner> signer);
+    // The same with any signing step; an empty one means no signer is configured.
+    RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign);
+
+    // Sends `method` with `params` and returns the reply's result. Every failure is thrown as
+    // CoreError. Strings in `params` and the request body are wiped afterwards, since they may
+    // carry a password.
+    nlohmann::json call(std::string_view method, nlohmann::json params);
+
+private:
+    std::string base_url_;
+    std::unique_ptr<HttpTransport> transport_;
+    SignRequest sign_;
+    std::uint64_t next_id_ = 1;
+};
+
+// The id after `id`; 0 is skipped when the counter wraps.
+std::uint64_t following_request_id(std::uint64_t id);
+
+// "/.holvane/rpc.admin" for methods under "admin.", "/.holvane/rpc" for all others.
+std::string_view rpc_path(std::string_view method);
+
+}  // namespace admin_cli

@@ -1,0 +1,24 @@
+#pragma once
+// The JSON-RPC 2.0 envelopes: the request written byte for byte, the reply read into its result.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace admin_cli {
+
+// Compact `{"jsonrpc":"2.0","id":..,"method":..,"params":..}` in that member order. The text is
+// built in one buffer whose outgrown copies are wiped, since params may hold a password.
+// Throws CoreError::invalid_data when params cannot be written (a string that is not UTF-8).
+std::string serialise_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
+
+// The `result` of a reply body. Throws CoreError::failed with "RPC Error <code>[: <message>]"
+// for an error reply and "error decoding response body" for anything that is neither.
+nlohmann::json decode_reply(std::string_view body);
+
+// Deepest nesting accepted in a reply; deeper text is refused before it becomes a value.
+inline constexpr int kMaxReplyDepth = 128;
+
+}  // namespace admin_cli
