@@ -1,14 +1,69 @@
 #include "cli/execute.hpp"
 
+#include "admin/admin_key.hpp"
+#include "admin/request_signer.hpp"
+#include "cli/password_prompt.hpp"
 #include "config/load.hpp"
 #include "core/error.hpp"
+#include "output/present.hpp"
+#include "rpc/admin_api.hpp"
+#include "rpc/http_transport.hpp"
+#include "rpc/rpc_client.hpp"
+
+#include <optional>
 
 namespace admin_cli {
+namespace {
 
-std::string execute_command(const Args& args, boost::asio::io_context&) {
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// Turns the command into its one call and the text it prints. Runs after the configuration,
+// the key and the client exist, so their problems are reported before anyone is prompted.
+std::string run_command(const Args& args, AdminApi& api) {
+    const auto done = [&] { return present_nothing(args.json, args.silent); };
+    return std::visit(
+        Overloaded{
+            [&](const TestCommand&) { api.test(); return done(); },
+            [&](const VersionCommand&) -> std::string { throw CoreError::failed("version is answered before execution"); },
+            [&](const ListAppsCommand&) { return present_apps(api.list_apps(), args.json); },
+            [&](const ListGroupsCommand&) { return present_groups(api.list_groups(), args.json); },
+            [&](const CreateGroupCommand& c) { api.create_group(c.group); return done(); },
+            [&](const DeleteGroupCommand& c) { api.delete_group(c.group); return done(); },
+            [&](const AddUserToGroupCommand& c) { api.add_user_to_group(c.group, c.user); return done(); },
+            [&](const RemoveUserFromGroupCommand& c) { api.remove_user_from_group(c.group, c.user); return done(); },
+            [&](const ListUsersCommand&) { return present_users(api.list_users(), args.json); },
+            [&](const CreateUserCommand& c) {
+                const SecretString password = c.service ? SecretString{} : prompt_password(c.user);
+                api.create_user(c.user, password);
+                return done();
+            },
+            [&](const DeleteUserCommand& c) { api.delete_user(c.user); return done(); },
+            [&](const SetPasswordCommand& c) {
+                const SecretString password = prompt_password(c.user);
+                api.set_password(c.user, password);
+                return done();
+            },
+            [&](const InvalidateCommand& c) { api.invalidate(c.user); return done(); },
+            [&](const IssueAppTokenCommand& c) {
+                if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
+                return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
+            },
+        },
+        args.command);
+}
+
+}  // namespace
+
+std::string execute_command(const Args& args, boost::asio::io_context& io) {
     const ClientConfig config = load_configuration(args.config);
-    (void)config;
-    throw CoreError::not_implemented();
+    std::optional<RequestSigner> signer;
+    if (config.key_file) signer.emplace(load_admin_key(*config.key_file));
+    RpcClient client{config.url, make_http_transport(io, config.timeout), std::move(signer)};
+    AdminApi api{client};
+    return run_command(args, api);
 }
 
 }  // namespace admin_cli
