@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,7 +32,17 @@ std::string find_config_file(const std::string& config_path, const std::string& 
     throw CoreError::failed("Config file not found (tried '" + config_path + "', '" + gateway_config_path + "')");
 }
 
+// Dotted keys and table headers nest tables one level per '.', and the TOML parser walks
+// that nesting recursively, so a long enough key overflows the stack (seen at some hundred
+// thousand levels). Counting every '.' is cruder than counting key parts but needs no second
+// lexer, and no real configuration file comes near the bound.
+constexpr std::size_t kMaxDots = 20'000;
+
 toml::table parse_toml(const std::string& text, const std::string& path) {
+    if (std::ranges::count(text, '.') > static_cast<std::ptrdiff_t>(kMaxDots)) {
+        throw CoreError::invalid_data("TOML document refused: more than " + std::to_string(kMaxDots) +
+                                      " '.' characters, which could nest keys too deeply");
+    }
     try {
         return toml::parse(text, path);
     } catch (const toml::parse_error& error) {
