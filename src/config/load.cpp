@@ -1,9 +1,120 @@
 #include "config/load.hpp"
 
+#include "config/client_file.hpp"
+#include "config/file_text.hpp"
+#include "config/gateway/config.hpp"
 #include "core/error.hpp"
 
-namespace admin_cli {
+#include <sys/stat.h>
 
-ClientConfig load_configuration(const std::string&) { throw CoreError::not_implemented(); }
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace admin_cli {
+namespace {
+
+// Follows symbolic links; any failure of the query (a dangling link, an unsearchable
+// directory) counts as nothing being there. A directory counts as existing.
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string find_config_file(const std::string& config_path, const std::string& gateway_config_path) {
+    if (exists(config_path)) return config_path;
+    if (exists(gateway_config_path)) return gateway_config_path;
+    throw CoreError::failed("Config file not found (tried '" + config_path + "', '" + gateway_config_path + "')");
+}
+
+// Dotted keys and table headers nest tables one level per '.', and the TOML parser walks
+// that nesting recursively, so a long enough key overflows the stack (seen at some hundred
+// thousand levels). Counting every '.' is cruder than counting key parts but needs no second
+// lexer, and no real configuration file comes near the bound.
+constexpr std::size_t kMaxDots = 20'000;
+
+toml::table parse_toml(const std::string& text, const std::string& path) {
+    if (std::ranges::count(text, '.') > static_cast<std::ptrdiff_t>(kMaxDots)) {
+        throw CoreError::invalid_data("TOML document refused: more than " + std::to_string(kMaxDots) +
+                                      " '.' characters, which could nest keys too deeply");
+    }
+    try {
+        return toml::parse(text, path);
+    } catch (const toml::parse_error& error) {
+        const auto& begin = error.source().begin;
+        throw CoreError::invalid_data("TOML parse error at line " + std::to_string(begin.line) + ", column " +
+                                      std::to_string(begin.column) + ": " + std::string{error.description()});
+    }
+}
+
+using ConfigVariant = std::variant<ClientConfig, Config>;
+
+// The file carries no mark of its shape: it is the first shape whose rules it meets, and
+// the reasons either reader gave are not shown.
+ConfigVariant decide_shape(const toml::table& document) {
+    try {
+        return read_client_file(document);
+    } catch (const CoreError&) {
+    }
+    try {
+        return read_gateway_config(document);
+    } catch (const CoreError&) {
+    }
+    throw CoreError::invalid_data("data did not match any variant of untagged enum ConfigVariant");
+}
+
+// The parent as a path's components see it: trailing '/' do not start a component, and
+// the root and the empty path have none.
+std::optional<std::string> parent_of(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    if (path.empty() || path == "/") return std::nullopt;
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return std::string{};
+    std::string_view parent = path.substr(0, slash);
+    while (parent.size() > 1 && parent.ends_with('/')) parent.remove_suffix(1);
+    return std::string{parent.empty() ? "/" : parent};
+}
+
+std::string config_directory(const std::string& config_path) {
+    const auto parent = parent_of(config_path);
+    if (!parent) throw CoreError::failed("Invalid config path");
+    const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(parent->c_str(), nullptr), &std::free};
+    if (!resolved) throw CoreError::io(system_error_text(errno));
+    return resolved.get();
+}
+
+void strip_trailing_slashes(std::string& url) {
+    while (url.ends_with('/')) url.pop_back();
+}
+
+std::string join(const std::string& directory, const std::string& relative) {
+    return directory.ends_with('/') ? directory + relative : directory + '/' + relative;
+}
+
+}  // namespace
+
+ClientConfig load_configuration(const std::string& config_path, const std::string& gateway_config_path) {
+    const std::string file = find_config_file(config_path, gateway_config_path);
+    const ConfigVariant shape = decide_shape(parse_toml(read_text_file(file), file));
+    // The directory comes from the path given, even when the gateway file was read.
+    const std::string directory = config_directory(config_path);
+
+    ClientConfig result;
+    if (const auto* client = std::get_if<ClientConfig>(&shape)) {
+        result = *client;
+        strip_trailing_slashes(result.url);
+    } else {
+        result = to_client_config(std::get<Config>(shape));
+    }
+    if (result.key_file && !result.key_file->starts_with('/')) {
+        result.key_file = join(directory, *result.key_file);
+    }
+    return result;
+}
 
 }  // namespace admin_cli

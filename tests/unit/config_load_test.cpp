@@ -1,0 +1,186 @@
+// Finding, reading and recognising the configuration file, through load_configuration with
+// files in a temporary directory.
+#include "config/load.hpp"
+#include "core/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace admin_cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNoShape = "data did not match any variant of untagged enum ConfigVariant";
+
+class LoadConfiguration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "config-load-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = fs::canonical(pattern);
+        gateway_ = (root_ / "gateway.toml").string();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string write(const std::string& name, const std::string& content) {
+        const fs::path path = root_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream{path, std::ios::binary} << content;
+        return path.string();
+    }
+
+    ClientConfig load(const std::string& config_path) { return load_configuration(config_path, gateway_); }
+
+    // The report form of the failure, or "<none>".
+    std::string failure(const std::string& config_path) {
+        try {
+            load(config_path);
+        } catch (const CoreError& error) {
+            return error.report();
+        }
+        return "<none>";
+    }
+
+    fs::path root_;
+    std::string gateway_;
+};
+
+TEST_F(LoadConfiguration, ClientFileWithDefaults) {
+    const std::string path = write("client.toml", "url = \"https://127.0.0.1:8443///\"\n");
+    EXPECT_EQ(load(path), (ClientConfig{std::nullopt, "https://127.0.0.1:8443", {10, 0}}));
+}
+
+TEST_F(LoadConfiguration, ClientFileValues) {
+    const std::pair<std::string, ClientConfig> cases[] = {
+        {"url = '/'\ntimeout = '1m 30s'", {std::nullopt, "", {90, 0}}},
+        {"url = 'u'\ntimeout = 2.5", {std::nullopt, "u", {2, 500'000'000}}},
+        {"url = 'u'\nkey_file = 'admin.key'", {(root_ / "etc/admin.key").string(), "u", {10, 0}}},
+        {"url = 'u'\nkey_file = 'keys/../admin.key'", {(root_ / "etc/keys/../admin.key").string(), "u", {10, 0}}},
+        {"url = 'u'\nkey_file = '/var/lib/admin.key'", {"/var/lib/admin.key", "u", {10, 0}}},
+    };
+    for (const auto& [content, expected] : cases) {
+        EXPECT_EQ(load(write("etc/client.toml", content)), expected) << content;
+    }
+}
+
+TEST_F(LoadConfiguration, DocumentsThatFitNeitherShape) {
+    const char* cases[] = {
+        "",
+        "url = 5",
+        "url = 'u'\nurls = 'v'",
+        "key_file = 'k'",
+        "url = 'u'\ntimeout = -1",
+        "url = 'u'\ntimeout = nan",
+        "url = 'u'\ntimeout = inf",
+        "url = 'u'\ntimeout = 1e300",
+        "url = 'u'\ntimeout = 'soon'",
+        "URL = 'u'",
+        "[server]\ntimeout = 30\n[logging]",
+    };
+    for (const char* content : cases) {
+        EXPECT_EQ(failure(write("client.toml", content)), "InvalidData(\"" + kNoShape + "\")") << content;
+    }
+}
+
+TEST_F(LoadConfiguration, GatewayFileThroughTheGivenPath) {
+    const std::string path = write("holvane/config.toml", R"(
+[server]
+timeout = "1m"
+[[listener]]
+bind = "0.0.0.0:8443"
+[listener.tls]
+cert = "c"
+key = "k"
+[admin]
+key_file = "admin.key"
+allow = ["127.0.0.1"]
+)");
+    EXPECT_EQ(load(path), (ClientConfig{(root_ / "holvane/admin.key").string(), "https://127.0.0.1:8443", {60, 0}}));
+}
+
+TEST_F(LoadConfiguration, FallbackToTheGatewayFile) {
+    write("gateway.toml", "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n[admin]\nkey_file = 'a.key'\nallow = []\n");
+    fs::create_directories(root_ / "etc");
+    // The key file resolves against the directory of the path given, not the file read.
+    EXPECT_EQ(load((root_ / "etc/missing.toml").string()),
+              (ClientConfig{(root_ / "etc/a.key").string(), "http://h:1", {5, 0}}));
+    fs::create_symlink(root_ / "nowhere", root_ / "etc/dangling.toml");
+    EXPECT_EQ(load((root_ / "etc/dangling.toml").string()).url, "http://h:1");
+}
+
+TEST_F(LoadConfiguration, DiscoveryFailures) {
+    const std::string missing = (root_ / "missing.toml").string();
+    EXPECT_EQ(failure(missing), "Failed(\"Config file not found (tried '" + missing + "', '" + gateway_ + "')\")");
+
+    fs::create_directories(root_ / "dir.toml");
+    EXPECT_EQ(failure((root_ / "dir.toml").string()),
+              "Io(\"failed to read from file `" + (root_ / "dir.toml").string() + "`: Is a directory (os error 21)\")");
+
+    const std::string bad_utf8 = write("bad.toml", "url = \"\xff\"\n");
+    EXPECT_EQ(failure(bad_utf8),
+              "Io(\"failed to read from file `" + bad_utf8 + "`: stream did not contain valid UTF-8\")");
+
+    write("gateway.toml", "[server]\ntimeout = 5\n");
+    EXPECT_EQ(failure((root_ / "no/such/dir/client.toml").string()),
+              "Io(\"No such file or directory (os error 2)\")");
+    EXPECT_EQ(failure(""), "Failed(\"Invalid config path\")");
+    // Read as a gateway file, and the directory is found before the conversion fails.
+    EXPECT_EQ(failure(gateway_), "Failed(\"No listeners configured\")");
+}
+
+TEST_F(LoadConfiguration, PathWithoutDirectoryPartHasNoConfigurationDirectory) {
+    write("client.toml", "url = 'u'\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(root_);
+    const std::string result = failure("client.toml");
+    fs::current_path(previous);
+    EXPECT_EQ(result, "Io(\"No such file or directory (os error 2)\")");
+}
+
+TEST_F(LoadConfiguration, SymbolicLinksAreFollowedAndResolved) {
+    write("real/client.toml", "url = 'u'\nkey_file = 'k'\n");
+    fs::create_directory_symlink(root_ / "real", root_ / "link");
+    EXPECT_EQ(load((root_ / "link/client.toml").string()).key_file, (root_ / "real/k").string());
+}
+
+TEST_F(LoadConfiguration, SyntaxErrorNamesLineAndColumn) {
+    const std::string report = failure(write("client.toml", "url = 'u'\nkey_file = \n"));
+    EXPECT_TRUE(report.starts_with("InvalidData(\"TOML parse error at line 2, column ")) << report;
+}
+
+// Hostile files end in a clean error: no crash, abort, hang or runaway memory.
+TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
+    std::string many_keys = "url = 'u'\n";
+    for (int i = 0; i < 200'000; ++i) many_keys += "k" + std::to_string(i) + " = 1\n";
+    std::string deep_headers = "[server]\ntimeout = 1\n[[app]]\nremote = 'r'\n[app.settings";
+    for (int i = 0; i < 2'000; ++i) deep_headers += ".a";
+    deep_headers += "]\n";
+    std::string deep_key = "a";
+    for (int i = 0; i < 1'000'000; ++i) deep_key += ".a";
+    deep_key += " = 1\n";
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"deeply nested arrays", "url = " + std::string(100'000, '[') + std::string(100'000, ']')},
+        {"20-digit integer", "url = 'u'\ntimeout = 12345678901234567890"},
+        {"NUL byte", std::string{"url = 'u'\0'\n", 12}},
+        {"NUL escape in an allow entry", "[server]\ntimeout = 1\n[[listener]]\nbind = 'b'\nallow = [\"10.0.0.1\\u0000/8\"]"},
+        {"huge key count", many_keys},
+        {"settings nested through table headers", deep_headers},
+        {"keys nested a million deep", deep_key},
+        {"huge duration text", "url = 'u'\ntimeout = '" + std::string(100'000, '9') + "s'"},
+    };
+    for (const auto& [reason, content] : cases) {
+        const std::string report = failure(write("client.toml", content));
+        EXPECT_TRUE(report.starts_with("InvalidData(")) << reason << ": " << report.substr(0, 200);
+    }
+}
+
+}  // namespace
+}  // namespace admin_cli
