@@ -37,7 +37,7 @@ CoreError read_failure(const std::string& path, const std::string& message) {
 }  // namespace
 
 std::string system_error_text(int error_number) {
-    return std::string{std::strerror(error_number)} + " (os error " + std::to_string(error_number) + ")";
+    return std::strerror(error_number);
 }
 
 std::string read_text_file(const std::string& path) {

@@ -8,6 +8,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "gateway"))
 
+pytest_plugins = ["gateway_fixtures"]
+
 BINARY = os.environ.get("ADMIN_CLI", str(ROOT / "build" / "admin-cli"))
 
 # Settings of the developer's shell that would change the outcome of a run.

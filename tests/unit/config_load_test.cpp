@@ -121,7 +121,7 @@ TEST_F(LoadConfiguration, DiscoveryFailures) {
 
     fs::create_directories(root_ / "dir.toml");
     EXPECT_EQ(failure((root_ / "dir.toml").string()),
-              "Io(\"failed to read from file `" + (root_ / "dir.toml").string() + "`: Is a directory (os error 21)\")");
+              "Io(\"failed to read from file `" + (root_ / "dir.toml").string() + "`: Is a directory\")");
 
     const std::string bad_utf8 = write("bad.toml", "url = \"\xff\"\n");
     EXPECT_EQ(failure(bad_utf8),
@@ -129,7 +129,7 @@ TEST_F(LoadConfiguration, DiscoveryFailures) {
 
     write("gateway.toml", "[server]\ntimeout = 5\n");
     EXPECT_EQ(failure((root_ / "no/such/dir/client.toml").string()),
-              "Io(\"No such file or directory (os error 2)\")");
+              "Io(\"No such file or directory\")");
     EXPECT_EQ(failure(""), "Failed(\"Invalid config path\")");
     // Read as a gateway file, and the directory is found before the conversion fails.
     EXPECT_EQ(failure(gateway_), "Failed(\"No listeners configured\")");
@@ -141,7 +141,7 @@ TEST_F(LoadConfiguration, PathWithoutDirectoryPartHasNoConfigurationDirectory) {
     fs::current_path(root_);
     const std::string result = failure("client.toml");
     fs::current_path(previous);
-    EXPECT_EQ(result, "Io(\"No such file or directory (os error 2)\")");
+    EXPECT_EQ(result, "Io(\"No such file or directory\")");
 }
 
 TEST_F(LoadConfiguration, SymbolicLinksAreFollowedAndResolved) {
