@@ -1,9 +1,10 @@
 #include "admin/key_file_io.hpp"
 
+#include "core/unicode_text.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -69,20 +70,10 @@ int write_all(int fd, std::string_view text) {
 
 std::string temporary_template(const std::string& path) {
     const std::filesystem::path target{path};
-    return (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-}
-
-bool is_utf8(std::string_view text) {
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t at = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    while (at < size) {
-        utf8proc_int32_t code_point = 0;
-        const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &code_point);
-        if (length < 0) return false;
-        at += length;
-    }
-    return true;
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-XXXXXX";
+    return (target.parent_path() / name).string();
 }
 
 }  // namespace
@@ -142,7 +133,7 @@ SecretString read_key_file(const std::string& path) {
     }
     if (filled > max_key_file_size) throw key_file_read_error("file is larger than 1 MiB");
     text.buffer().resize(filled);
-    if (!is_utf8(text.view())) throw key_file_read_error("file is not valid UTF-8 text");
+    if (!is_valid_utf8(text.view())) throw key_file_read_error("file is not valid UTF-8 text");
     return text;
 }
 

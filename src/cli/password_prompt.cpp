@@ -1,6 +1,7 @@
 #include "cli/password_prompt.hpp"
 
 #include "core/error.hpp"
+#include "core/unicode_text.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 namespace admin_cli {
 namespace {
@@ -141,13 +141,7 @@ SecretString finish_password_line(std::string& line) {
     if (text.empty() || text.back() != '\n') throw CoreError::io("unexpected end of file");
     text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    for (utf8proc_ssize_t pos = 0, size = static_cast<utf8proc_ssize_t>(text.size()); pos < size;) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t len = utf8proc_iterate(bytes + pos, size - pos, &cp);
-        if (len < 0) throw CoreError::io("stream did not contain valid UTF-8");
-        pos += len;
-    }
+    if (!is_valid_utf8(text)) throw CoreError::io("stream did not contain valid UTF-8");
     return secret;
 }
 

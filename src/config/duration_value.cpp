@@ -1,6 +1,6 @@
 #include "config/duration_value.hpp"
 
-#include "config/unicode_text.hpp"
+#include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
 #include <toml++/toml.h>

@@ -1,6 +1,6 @@
 #include "config/numeric_value.hpp"
 
-#include "config/unicode_text.hpp"
+#include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
 #include <charconv>

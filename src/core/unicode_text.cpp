@@ -1,4 +1,4 @@
-#include "config/unicode_text.hpp"
+#include "core/unicode_text.hpp"
 
 #include <utf8proc.h>
 
