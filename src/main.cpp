@@ -5,6 +5,7 @@
 #include "cli/command_line.hpp"
 #include "cli/execute.hpp"
 #include "core/error.hpp"
+#include "core/file_descriptor.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -18,20 +19,9 @@
 
 namespace {
 
-constexpr std::string_view kVersionLine = "holvane cli " ADMIN_CLI_VERSION "\n";
+using admin_cli::write_all;
 
-// Writes all of `text`; false when the stream refused it.
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+constexpr std::string_view kVersionLine = "holvane cli " ADMIN_CLI_VERSION "\n";
 
 int report(const admin_cli::CoreError& error) {
     write_all(STDERR_FILENO, "Error: " + error.report() + "\n");
@@ -40,8 +30,9 @@ int report(const admin_cli::CoreError& error) {
 
 // Results go out in one write; a refused write is a failure, not a silent success.
 int write_result(std::string_view text) {
-    if (write_all(STDOUT_FILENO, text)) return 0;
-    return report(admin_cli::CoreError::io(std::strerror(errno)));
+    const int error = admin_cli::write_all(STDOUT_FILENO, text);
+    if (error == 0) return 0;
+    return report(admin_cli::CoreError::io(admin_cli::system_error_text(error)));
 }
 
 }  // namespace

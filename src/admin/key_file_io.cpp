@@ -1,5 +1,6 @@
 #include "admin/key_file_io.hpp"
 
+#include "core/file_descriptor.hpp"
 #include "core/unicode_text.hpp"
 
 #include <fcntl.h>
@@ -18,30 +19,6 @@ namespace {
 // Far above any key file; stops a path such as /dev/zero from filling memory.
 constexpr std::size_t max_key_file_size = 1 << 20;
 
-std::string system_error_text(int error) {
-    return std::strerror(error);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-    // Closes now and reports the error, which can carry a delayed write failure.
-    int close() noexcept {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 // Removes the temporary file on every way out, including after a successful link.
 class TemporaryName {
 public:
@@ -54,19 +31,6 @@ public:
 private:
     std::string path_;
 };
-
-int write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (written == 0) return EIO;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 std::string temporary_template(const std::string& path) {
     const std::filesystem::path target{path};

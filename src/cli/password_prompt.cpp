@@ -1,6 +1,7 @@
 #include "cli/password_prompt.hpp"
 
 #include "core/error.hpp"
+#include "core/file_descriptor.hpp"
 #include "core/unicode_text.hpp"
 
 #include <cerrno>
@@ -13,37 +14,12 @@
 namespace admin_cli {
 namespace {
 
-CoreError system_error() { return CoreError::io(std::strerror(errno)); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+CoreError system_error() { return CoreError::io(system_error_text(errno)); }
 
 int open_terminal(int flags) {
     const int fd = ::open("/dev/tty", flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw system_error();
     return fd;
-}
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw system_error();
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // Echo must come back whatever ends the read, a signal included, or the operator's shell is
@@ -148,7 +124,8 @@ SecretString finish_password_line(std::string& line) {
 SecretString prompt_password(const std::string& user) {
     {
         FileDescriptor out{open_terminal(O_WRONLY)};
-        write_all(out.get(), "Password for user '" + user + "': ");
+        if (const int error = write_all(out.get(), "Password for user '" + user + "': "))
+            throw CoreError::io(system_error_text(error));
     }
     FileDescriptor in{open_terminal(O_RDWR)};
     std::string line;

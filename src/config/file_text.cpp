@@ -1,5 +1,7 @@
 #include "config/file_text.hpp"
 
+#include "core/file_descriptor.hpp"
+
 #include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
@@ -16,29 +18,12 @@ namespace {
 // as /dev/zero from eating memory.
 constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 CoreError read_failure(const std::string& path, const std::string& message) {
     return CoreError::io("failed to read from file `" + path + "`: " + message);
 }
 
 }  // namespace
-
-std::string system_error_text(int error_number) {
-    return std::strerror(error_number);
-}
 
 std::string read_text_file(const std::string& path) {
     // O_NONBLOCK: a FIFO without a writer reads as empty instead of blocking the run.

@@ -2,6 +2,7 @@
 
 #include "config/client_file.hpp"
 #include "config/file_text.hpp"
+#include "core/file_descriptor.hpp"
 #include "config/gateway/config.hpp"
 #include "core/error.hpp"
 
