@@ -41,6 +41,7 @@ def outcome(result):
     (["group", "create", "g"], Reply(body=b'{"jsonrpc":"2.0","id":1,"result":null} \r\n\t'), "OK\n", ""),
     (["group", "create", "g"], Reply(body=b'{"jsonrpc":"2.0","id":1,"result":null} x'), "", DECODING),
     (["group", "create", "g"], Reply(body=b'{"jsonrpc":"2.0","id":1,"result":null}{}'), "", DECODING),
+    (["group", "create", "g"], Reply(body=b'{"jsonrpc":"2.0","id":1,"result":null}\x00{"x'), "", DECODING),
     (["group", "create", "g"], Reply(body=b"<html>busy</html>"), "", DECODING),
     (["group", "create", "g"], Reply(body=b""), "", DECODING),
     (["group", "create", "g"], Reply(body={"jsonrpc": "2.0", "id": 1}), "", DECODING),
