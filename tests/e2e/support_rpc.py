@@ -10,6 +10,8 @@ import termios
 import threading
 import time
 
+import pytest
+
 from conftest import BINARY, Result, run
 
 
@@ -38,7 +40,10 @@ def error_line(kind, text):
 def run_typing(args, typed: bytes, timeout=20) -> Result:
     """Runs the binary with a pseudo-terminal as its controlling terminal and types `typed` once
     the program has switched echo off for its password prompt."""
-    master, slave = pty.openpty()
+    try:
+        master, slave = pty.openpty()
+    except OSError as error:
+        pytest.skip(f"no pseudo-terminal here: {error}")
     slave_name = os.ttyname(slave)
     os.close(slave)
 
