@@ -59,6 +59,9 @@ json parse_body(std::string_view body) {
         if (depth > kMaxReplyDepth) throw TooDeep{};
         return true;
     };
+    // The parser takes a NUL byte for the end of the text, which would let whatever follows it
+    // pass unread; valid JSON text never holds a raw NUL.
+    if (body.find('\0') != std::string_view::npos) throw CoreError::failed(kDecodeFailure);
     try {
         return json::parse(body, depth_guard);
     } catch (const json::exception&) {

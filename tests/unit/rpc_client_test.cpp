@@ -201,6 +201,8 @@ TEST(RpcClient, ReportsEveryReplyFailure) {
         {200, R"(["2.0",1])", R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"result":null} x)", R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"result":null}{})", R"(Failed("error decoding response body"))"},
+        {200, std::string(R"({"jsonrpc":"2.0","id":1,"result":null})") + '\0' + "x",
+         R"(Failed("error decoding response body"))"},
         {200, "", R"(Failed("error decoding response body"))"},
         {200, "null", R"(Failed("error decoding response body"))"},
         {200, "<html>", R"(Failed("error decoding response body"))"},
