@@ -26,7 +26,9 @@ def test_missing_file_is_named_exactly_as_given(given, tmp_path):
 
 
 @pytest.mark.parametrize("content, expected", [
-    (None, report("Io", "failed to read from file `{path}`: Is a directory")),
+    (os.mkdir, report("Io", "failed to read from file `{path}`: Is a directory")),
+    # A FIFO without a writer reads as empty rather than holding the run.
+    (os.mkfifo, NO_SHAPE),
     (b'url = "http://127.0.0.1:1/\xff"\n', report("Io", "failed to read from file `{path}`: stream did not contain valid UTF-8")),
     ('url = "http://127.0.0.1:1"\n[url]\n', report(
         "InvalidData", "TOML parse error at line 2, column 1: "
@@ -42,13 +44,14 @@ def test_missing_file_is_named_exactly_as_given(given, tmp_path):
     ('[server]\nmaster_threads = 1\n', NO_SHAPE),
     ('[server]\ntimeout = 30\n[logging]\nlevel = "info"\n', NO_SHAPE),
     ('[server]\ntimeout = 30\n[listener]\nbind = "127.0.0.1:1"\n', NO_SHAPE),
-], ids=["directory", "invalid-utf8", "toml-syntax", "no-listeners", "empty", "extra-key", "key-case",
+], ids=["directory", "fifo", "invalid-utf8", "toml-syntax", "no-listeners", "empty", "extra-key", "key-case",
         "no-url", "url-number", "negative-timeout", "bad-timeout-text", "server-without-timeout",
         "foreign-section", "listener-not-array"])
 def test_unusable_file_is_reported_and_nothing_is_written(content, expected, tmp_path):
     path = tmp_path / "conf" / "client.toml"
-    if content is None:
-        path.mkdir(parents=True)
+    if callable(content):
+        path.parent.mkdir()
+        content(path)
     else:
         write(path, content)
     before = snapshot(tmp_path)
@@ -130,6 +133,9 @@ def test_relative_key_file_lies_in_the_resolved_config_directory(config_path, tm
     ('"1m 30s"', 0.3, True),
     (None, 0.3, True),
     ("3", 0.3, True),
+    # Spans far beyond what a clock counts in nanoseconds must not wrap into an instant expiry.
+    ('"1000y"', 0.3, True),
+    ("1.8e19", 0.3, True),
 ])
 def test_timeout_bounds_the_request(timeout, delay, expected_ok, gateway, admin_key_file, tmp_path):
     extra = "" if timeout is None else f"timeout = {timeout}\n"

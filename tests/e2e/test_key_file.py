@@ -1,6 +1,7 @@
 """The admin key file through the real binary: creation on first use, reuse, the keys that are
 accepted or refused, path failures, and the log records that creation emits."""
 import base64
+import os
 import re
 import subprocess
 
@@ -95,6 +96,7 @@ def _mismatched(_):
 
 @pytest.mark.parametrize("make", [
     lambda _: "",
+    os.mkfifo,  # reads as empty instead of holding the run
     lambda _: ec.generate_private_key(ec.SECP256R1()).private_bytes(
         serialization.Encoding.PEM, serialization.PrivateFormat.TraditionalOpenSSL,
         serialization.NoEncryption()),
@@ -109,11 +111,13 @@ def _mismatched(_):
     lambda _: pem(pkcs8_p256(bytes(32), None)),
     lambda _: pem(pkcs8_p256(P256_ORDER.to_bytes(32, "big"), None)),
     lambda _: pem(pkcs8_p256((1).to_bytes(23, "big"), None)),
-], ids=["empty", "sec1-label", "public-key", "other-label", "p384-openssl", "ed25519",
+], ids=["empty", "fifo", "sec1-label", "public-key", "other-label", "p384-openssl", "ed25519",
         "mismatched-public-key", "zero-scalar", "scalar-is-order", "scalar-too-short"])
 def test_unusable_key_is_refused_and_left_alone(make, setup, tmp_path):
     config, key_path, double = setup
-    write(key_path, make(key_path))
+    text = make(key_path)
+    if text is not None:
+        write(key_path, text)
     before = snapshot(tmp_path)
     result = run(["--config", str(config), "test"])
     assert (result.status, result.stdout) == (1, "")
@@ -149,9 +153,12 @@ def test_keys_written_by_other_tools_sign_requests_the_gateway_accepts(make, set
     ("keys", report("Io", "Failed to read admin key file: Is a directory")),
     ("missing/admin.pem", report("Io", "No such file or directory")),
     ("client.toml/admin.pem", report("Io", "Not a directory")),
+    # A new key is never written through a link, so a dangling one is reported, not followed.
+    ("dangling.pem", report("Io", "Failed to read admin key file: No such file or directory")),
 ])
 def test_key_path_failures_create_nothing(key_file, expected, tmp_path):
     (tmp_path / "keys").mkdir()
+    (tmp_path / "dangling.pem").symlink_to(tmp_path / "nowhere.pem")
     config = client_file(tmp_path / "client.toml", "http://127.0.0.1:1", key_file)
     before = snapshot(tmp_path)
     result = run(["--config", str(config), "test"])
