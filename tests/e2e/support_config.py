@@ -12,8 +12,9 @@ without_gateway_file = pytest.mark.skipif(Path(GATEWAY_FILE).exists(),
 
 
 def report(kind: str, text: str) -> str:
-    """The error line as the binary writes it, for texts without control characters."""
-    return f'Error: {kind}("' + text.replace("\\", "\\\\").replace('"', '\\"') + '")\n'
+    """The error line as the binary writes it, for texts whose only control character is LF."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    return f'Error: {kind}("{escaped}")\n'
 
 
 def not_found(path: str) -> str:

@@ -17,7 +17,8 @@ def outcome(result):
 
 
 @without_gateway_file
-@pytest.mark.parametrize("given", ["", "none.toml", "rel/none.toml", "./none.toml", "{tmp}/none.toml"])
+@pytest.mark.parametrize("given", ["", "none.toml", "rel/none.toml", "./none.toml", "{tmp}/none.toml",
+                                   'odd\n"name"\\.toml'])
 def test_missing_file_is_named_exactly_as_given(given, tmp_path):
     given = given.format(tmp=tmp_path)
     result = run(["--config", given, "test"], cwd=tmp_path)

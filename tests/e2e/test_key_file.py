@@ -173,6 +173,7 @@ def test_key_path_failures_create_nothing(key_file, expected, tmp_path):
     ("warn", False, ["WARN holvane::admin: File does not exist. Generating new admin key key_file=\"{key}\""]),
     ("info", True, ["INFO holvane::admin: Loading admin key path=\"{key}\""]),
     ("error", False, []),
+    ("verbose", False, []),
 ])
 def test_log_records_appear_only_when_switched_on(level, key_exists, records, setup, admin_key_file):
     config, key_path, _ = setup
