@@ -1,10 +1,12 @@
 """What each command prints, through the binary against the gateway double: confirmation
 lines, the three tables, the token block and the JSON forms, compared whole."""
 import json
+import os
+import subprocess
 
 import pytest
 
-from conftest import run
+from conftest import BINARY, run
 from gateway_double import Reply
 from support_present import client_config, request_body
 
@@ -163,6 +165,9 @@ def token_block(token, expires):
     (0, "CET-1", "1970-01-01T01:00:00+01:00"),
     (0, "IST-5:30", "1970-01-01T05:30:00+05:30"),
     (0, "EST5", "1969-12-31T19:00:00-05:00"),
+    (0, "NST3:30", "1969-12-31T20:30:00-03:30"),
+    (1_719_792_000, "CET-1CEST,M3.5.0,M10.5.0/3", "2024-07-01T02:00:00+02:00"),
+    (1_704_067_200, "CET-1CEST,M3.5.0,M10.5.0/3", "2024-01-01T01:00:00+01:00"),
     (1_700_000_000, "JST-9", "2023-11-15T07:13:20+09:00"),
     (253_402_300_799, "UTC0", "9999-12-31T23:59:59Z"),
 ])
@@ -215,3 +220,19 @@ def test_control_characters_from_the_gateway_never_reach_the_terminal(admin, gat
         "---------------|",
         " \ufffd[2Jx\ufffdy a\ufffdb   |",
     )
+
+
+@pytest.mark.parametrize("sink, error", [("full", "No space left on device"), ("closed pipe", "Broken pipe")])
+def test_output_that_cannot_be_written_is_an_error(tmp_path, gateway, admin_key_file, sink, error):
+    config = client_config(tmp_path, gateway.url, admin_key_file)
+    if sink == "full":
+        stdout = os.open("/dev/full", os.O_WRONLY)
+    else:
+        reader, stdout = os.pipe()
+        os.close(reader)
+    try:
+        outcome = subprocess.run(["admin-cli", "-c", str(config), "user", "list"], executable=BINARY,
+                                 stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE, timeout=30)
+    finally:
+        os.close(stdout)
+    assert (outcome.returncode, outcome.stderr) == (1, f'Error: Io("{error}")\n'.encode())
