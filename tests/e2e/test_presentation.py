@@ -197,7 +197,7 @@ def test_token_expiry_beyond_the_calendar_prints_nothing(admin, gateway, exp, re
 
 def test_token_as_json_without_expiry_days(admin, gateway):
     gateway.script(Reply.result(["t\"ö", 5]))
-    outcome = admin(["-j"], ["user", "issue-app-token", "-u", "alice", "-a", "h"])
+    outcome = admin(["-s", "-j"], ["user", "issue-app-token", "-u", "alice", "-a", "h"])
     assert (outcome.status, outcome.stdout, outcome.stderr) == (0, '{\n  "token": "t\\"ö",\n  "exp": 5\n}\n', "")
     assert gateway.requests[0].body == request_body(
         "admin.user.issue_app_token", {"apps": ["h"], "exp": None, "user": "alice"})
