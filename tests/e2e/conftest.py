@@ -24,10 +24,22 @@ class Result:
     stderr: str
 
 
+def report_line(kind, text):
+    """The error report as the program writes it, for texts whose only control character is LF."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    return f'Error: {kind}("{escaped}")\n'
+
+
+def clean_env(extra=None):
+    """The caller's environment without the settings that would change a run, plus `extra`."""
+    env = {k: v for k, v in os.environ.items() if k.lower() not in _SCRUBBED}
+    env.update(extra or {})
+    return env
+
+
 def run(args, *, env=None, input=b"", cwd=None, timeout=30, argv0="admin-cli", **popen):
     """Runs admin-cli with `args`; returns its status, standard output and standard error."""
-    full_env = {k: v for k, v in os.environ.items() if k.lower() not in _SCRUBBED}
-    full_env.update(env or {})
+    full_env = clean_env(env)
     if isinstance(input, str):
         input = input.encode()
     proc = subprocess.run([argv0, *args], executable=BINARY, input=input, capture_output=True,

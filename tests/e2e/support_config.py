@@ -1,6 +1,8 @@
 """Helpers for the configuration and admin key file tests: files to read, expected reports."""
 from pathlib import Path
 
+from conftest import report_line as report
+
 import pytest
 
 GATEWAY_FILE = "/etc/holvane/config.toml"
@@ -9,12 +11,6 @@ GATEWAY_FILE = "/etc/holvane/config.toml"
 # They never create it.
 without_gateway_file = pytest.mark.skipif(Path(GATEWAY_FILE).exists(),
                                           reason=f"{GATEWAY_FILE} exists on this machine")
-
-
-def report(kind: str, text: str) -> str:
-    """The error line as the binary writes it, for texts whose only control character is LF."""
-    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-    return f'Error: {kind}("{escaped}")\n'
 
 
 def not_found(path: str) -> str:

@@ -11,7 +11,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from conftest import BINARY, _SCRUBBED
+from conftest import BINARY, clean_env
 
 PROMPT_WAIT = 10.0  # seconds; a hung binary fails the test instead of hanging it
 
@@ -51,8 +51,7 @@ def run_on_terminal(args, keys: bytes | None, *, env=None, cwd=None) -> Terminal
     can carry the prompt. When `keys` is given they are typed once the program has switched
     echo off (typing earlier would be flushed by the switch); None types nothing.
     """
-    full_env = {k: v for k, v in os.environ.items() if k.lower() not in _SCRUBBED}
-    full_env.update(env or {})
+    full_env = clean_env(env)
     master, slave = os.openpty()
     try:
         child = subprocess.Popen(

@@ -1,18 +1,13 @@
 """Helpers for the RPC black-box tests: client files, a typist at a pseudo-terminal, and a tiny
 HTTP proxy and raw TCP peers on 127.0.0.1."""
-import os
-import pty
 import select
 import socket
 import struct
-import subprocess
-import termios
 import threading
-import time
 
-import pytest
 
-from conftest import BINARY, Result, run
+from conftest import Result, report_line, run
+from support_present import run_on_terminal
 
 
 def client_file(directory, url, *, key_file=None, timeout=None):
@@ -31,53 +26,15 @@ def run_with(config, args, **kwargs):
     return run(["--config", str(config), *args], **kwargs)
 
 
-def error_line(kind, text):
-    """The report line for an error of `kind` with `text`, escaped as the program escapes it."""
-    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-    return f'Error: {kind}("{escaped}")\n'
+error_line = report_line
 
 
-def run_typing(args, typed: bytes, timeout=20) -> Result:
-    """Runs the binary with a pseudo-terminal as its controlling terminal and types `typed` once
-    the program has switched echo off for its password prompt."""
-    try:
-        master, slave = pty.openpty()
-    except OSError as error:
-        pytest.skip(f"no pseudo-terminal here: {error}")
-    slave_name = os.ttyname(slave)
-    os.close(slave)
-
-    def become_session_leader():
-        os.setsid()
-        os.close(os.open(slave_name, os.O_RDWR))  # the first terminal opened becomes the controlling one
-
-    proc = subprocess.Popen(["admin-cli", *args], executable=BINARY, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=become_session_leader)
-    try:
-        deadline = time.monotonic() + timeout
-        # Typing before echo is off could be flushed away with the terminal's pending input.
-        while termios.tcgetattr(master)[3] & termios.ECHO:
-            if time.monotonic() > deadline or proc.poll() is not None:
-                raise AssertionError("the program never switched echo off")
-            time.sleep(0.01)
-        os.write(master, typed)
-        stdout, stderr = proc.communicate(timeout=timeout)
-        screen = b""
-        while select.select([master], [], [], 0)[0]:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            screen += chunk
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        os.close(master)
-    result = Result(proc.returncode, stdout.decode("utf-8", "replace"), stderr.decode("utf-8", "replace"))
-    result.screen = screen.decode("utf-8", "replace")
+def run_typing(args, typed: bytes) -> Result:
+    """Runs the binary with a pseudo-terminal as its controlling terminal, types `typed` at the
+    password prompt, and keeps what the terminal showed in `.screen`."""
+    run = run_on_terminal(args, typed)
+    result = Result(run.status, run.stdout, run.stderr)
+    result.screen = run.terminal.decode("utf-8", "replace")
     return result
 
 
