@@ -4,6 +4,7 @@
 #include "core/secret.hpp"
 #include "rpc/rpc_envelope.hpp"
 #include "rpc/status_reason.hpp"
+#include "rpc/url.hpp"
 
 #include <vector>
 
@@ -69,6 +70,8 @@ nlohmann::json RpcClient::call(std::string_view method, nlohmann::json params) {
     request.body = serialise_request(id, method, params);
     request.add_header("content-type", "application/json");
     request.add_header("accept", "application/json");
+    // An unusable URL is the operator's first problem to hear about, before a missing key.
+    parse_url(request.url);
 
     if (is_admin_method(method)) {
         if (!sign_) throw CoreError::failed("Admin authentication is not configured");

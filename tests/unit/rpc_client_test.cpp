@@ -157,6 +157,13 @@ TEST(RpcClient, RefusesBeforeSending) {
     EXPECT_EQ(failure_of([&] { no_signer.call("admin.test", json::object()); }),
               R"(Failed("Admin authentication is not configured"))");
 
+    // The URL is checked before the signer is asked for, with or without one.
+    for (SignRequest sign : {SignRequest{}, SignRequest{[](HttpRequest&) { throw CoreError::failed("signed"); }}}) {
+        auto bad_url = make_client(exchange, sign, "gateway.test");
+        EXPECT_EQ(failure_of([&] { bad_url.call("admin.test", json::object()); }),
+                  R"(Failed("builder error: relative URL without a base"))");
+    }
+
     auto client = make_client(exchange, [](HttpRequest&) { throw CoreError::failed("signing refused"); });
     EXPECT_EQ(failure_of([&] { client.call("admin.test", json::object()); }), R"(Failed("signing refused"))");
     EXPECT_EQ(failure_of([&] { client.call("admin.test", json{{"user", "bad\xff"}}); }).substr(0, 13),
