@@ -155,6 +155,14 @@ TEST_F(LoadConfiguration, SyntaxErrorNamesLineAndColumn) {
     EXPECT_TRUE(report.starts_with("InvalidData(\"TOML parse error at line 2, column ")) << report;
 }
 
+// The guard against deep nesting must not refuse a large file whose keys are shallow.
+TEST_F(LoadConfiguration, LongAllowListIsRead) {
+    std::string text = "[server]\ntimeout = 1\n[[listener]]\nbind = 'h:1'\nallow = [\n";
+    for (int i = 0; i < 20'000; ++i) text += "'10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "',\n";
+    text += "]\n";
+    EXPECT_EQ(load(write("client.toml", text)).url, "http://h:1");
+}
+
 // Hostile files end in a clean error: no crash, abort, hang or runaway memory.
 TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
     std::string many_keys = "url = 'u'\n";
