@@ -6,6 +6,25 @@
 #include <climits>
 
 namespace admin_cli {
+namespace {
+
+std::size_t der_length_octets(std::size_t length) {
+    if (length < 0x80) return 1;
+    std::size_t octets = 1;
+    for (; length != 0; length >>= 8) ++octets;
+    return octets;
+}
+
+// In a key structure the sequences and the tagged fields ([0], [1]) are constructed and the
+// scalars (integers, identifiers, octet and bit strings) are not.
+bool constructed_as_der_requires(const DerElement& element) {
+    const bool constructed_kind = element.tag_class == V_ASN1_CONTEXT_SPECIFIC ||
+                                  (element.tag_class == V_ASN1_UNIVERSAL &&
+                                   (element.tag == V_ASN1_SEQUENCE || element.tag == V_ASN1_SET));
+    return element.constructed == constructed_kind;
+}
+
+}  // namespace
 
 std::optional<DerElement> DerReader::peek() const {
     if (rest_.empty() || rest_.size() > LONG_MAX) return std::nullopt;
@@ -22,6 +41,9 @@ std::optional<DerElement> DerReader::peek() const {
     const auto header = static_cast<std::size_t>(cursor - rest_.data());
     const auto size = static_cast<std::size_t>(length);
     if (size > rest_.size() - header) return std::nullopt;
+    // DER has one encoding per value: the shortest length form, and only the low tag form
+    // that every element of a key uses. OpenSSL's reader also takes BER's longer forms.
+    if (tag >= 31 || header != 1 + der_length_octets(size)) return std::nullopt;
     return DerElement{tag_class, tag, (flags & V_ASN1_CONSTRUCTED) != 0, rest_.subspan(header, size),
                       rest_.first(header + size)};
 }
@@ -33,9 +55,11 @@ bool DerReader::next_is(int tag_class, int tag) const {
 
 DerElement DerReader::expect(int tag_class, int tag, std::string_view what) {
     const auto element = peek();
-    if (!element) throw MalformedKey("missing or truncated " + std::string{what});
+    if (!element) throw MalformedKey("missing or malformed " + std::string{what});
     if (element->tag_class != tag_class || element->tag != tag)
         throw MalformedKey("unexpected element where " + std::string{what} + " belongs");
+    if (!constructed_as_der_requires(*element))
+        throw MalformedKey("wrongly constructed " + std::string{what});
     rest_ = rest_.subspan(element->encoding.size());
     return *element;
 }

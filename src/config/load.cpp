@@ -35,13 +35,29 @@ std::string find_config_file(const std::string& config_path, const std::string& 
 
 // Dotted keys and table headers nest tables one level per '.', and the TOML parser walks
 // that nesting recursively, so a long enough key overflows the stack (seen at some hundred
-// thousand levels). Counting every '.' is cruder than counting key parts but needs no second
-// lexer, and no real configuration file comes near the bound.
-constexpr std::size_t kMaxDots = 20'000;
+// thousand levels, some ten thousand in a sanitizer build). A key or a table header lies on
+// one line, so the depth one table can reach is bounded by the '.' of two lines (its header
+// and a dotted key under it). Counting per line rather than in the whole file keeps large but
+// shallow files, such as long allow lists, readable; counting every '.' of a line is cruder
+// than counting key parts but needs no second lexer.
+constexpr std::size_t kMaxDotsPerLine = 5'000;
+
+bool has_overlong_dotted_line(std::string_view text) {
+    std::size_t dots = 0;
+    for (const char c : text) {
+        if (c == '\n') {
+            dots = 0;
+        } else if (c == '.' && ++dots > kMaxDotsPerLine) {
+            return true;
+        }
+    }
+    return false;
+}
 
 toml::table parse_toml(const std::string& text, const std::string& path) {
-    if (std::ranges::count(text, '.') > static_cast<std::ptrdiff_t>(kMaxDots)) {
-        throw CoreError::invalid_data("TOML document refused: more than " + std::to_string(kMaxDots) +
+    if (has_overlong_dotted_line(text)) {
+        throw CoreError::invalid_data("TOML document refused: a line with more than " +
+                                      std::to_string(kMaxDotsPerLine) +
                                       " '.' characters, which could nest keys too deeply");
     }
     try {

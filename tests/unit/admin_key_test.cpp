@@ -287,7 +287,33 @@ TEST(AdminKeyFile, RejectsEverythingElseAndLeavesTheFileAlone) {
          },
          ErrorKind::Crypto, parse + "unexpected data after PrivateKeyInfo"},
         {"truncated DER", [&](const fs::path&) { return pem(Bytes(key.der.begin(), key.der.end() - 1)); },
-         ErrorKind::Crypto, parse + "missing or truncated PrivateKeyInfo"},
+         ErrorKind::Crypto, parse + "missing or malformed PrivateKeyInfo"},
+        // BER forms that OpenSSL's tag reader takes but DER forbids.
+        {"long length form for a short length",
+         [&](const fs::path&) {
+             Bytes der = key.der;
+             const Bytes version{0x02, 0x81, 0x01, 0x00};  // was 02 01 00
+             der.erase(der.begin() + 3, der.begin() + 6);
+             der.insert(der.begin() + 3, version.begin(), version.end());
+             der[2] += 1;
+             return pem(der);
+         },
+         ErrorKind::Crypto, parse + "missing or malformed PrivateKeyInfo version"},
+        {"constructed private key octets",  // 24 octets inside a constructed OCTET STRING
+         [&](const fs::path&) {
+             const Bytes inner = tlv(0x04, Bytes(key.scalar.begin() + 10, key.scalar.end()));
+             const Bytes ec = cat({tlv(0x02, {1}), tlv(0x24, inner)});
+             const Bytes algorithm = tlv(0x30, cat({oid_ec_public_key, oid_prime256v1}));
+             return pem(tlv(0x30, cat({tlv(0x02, {0}), algorithm, tlv(0x04, tlv(0x30, ec))})));
+         },
+         ErrorKind::Crypto, parse + "wrongly constructed private key"},
+        {"primitive SEQUENCE tag",
+         [&](const fs::path&) {
+             Bytes der = key.der;
+             der[0] = 0x10;
+             return pem(der);
+         },
+         ErrorKind::Crypto, parse + "wrongly constructed PrivateKeyInfo"},
         {"bad Base64",
          [](const fs::path&) {
              return "-----BEGIN PRIVATE KEY-----\nMIGHAgE*AMBMGByqGSM49\n-----END PRIVATE KEY-----\n";

@@ -155,6 +155,14 @@ TEST_F(LoadConfiguration, SyntaxErrorNamesLineAndColumn) {
     EXPECT_TRUE(report.starts_with("InvalidData(\"TOML parse error at line 2, column ")) << report;
 }
 
+// The guard against deep nesting must not refuse a large file whose keys are shallow.
+TEST_F(LoadConfiguration, LongAllowListIsRead) {
+    std::string text = "[server]\ntimeout = 1\n[[listener]]\nbind = 'h:1'\nallow = [\n";
+    for (int i = 0; i < 20'000; ++i) text += "'10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "',\n";
+    text += "]\n";
+    EXPECT_EQ(load(write("client.toml", text)).url, "http://h:1");
+}
+
 // Hostile files end in a clean error: no crash, abort, hang or runaway memory.
 TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
     std::string many_keys = "url = 'u'\n";
@@ -165,6 +173,12 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
     std::string deep_key = "a";
     for (int i = 0; i < 1'000'000; ++i) deep_key += ".a";
     deep_key += " = 1\n";
+    // Each line within the per-line bound, the table they make twice as deep.
+    std::string deep_header_and_key = "[h";
+    for (int i = 0; i < 4'999; ++i) deep_header_and_key += ".a";
+    deep_header_and_key += "]\nk";
+    for (int i = 0; i < 4'999; ++i) deep_header_and_key += ".a";
+    deep_header_and_key += " = 1\n";
 
     const std::pair<std::string, std::string> cases[] = {
         {"deeply nested arrays", "url = " + std::string(100'000, '[') + std::string(100'000, ']')},
@@ -174,6 +188,7 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
         {"huge key count", many_keys},
         {"settings nested through table headers", deep_headers},
         {"keys nested a million deep", deep_key},
+        {"header and dotted key nested together", deep_header_and_key},
         {"huge duration text", "url = 'u'\ntimeout = '" + std::string(100'000, '9') + "s'"},
     };
     for (const auto& [reason, content] : cases) {
