@@ -2,6 +2,8 @@
 #include "rpc/record_decode.hpp"
 #include "rpc/timestamp_decode.hpp"
 
+#include "failure_report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,16 +13,6 @@ namespace admin_cli {
 namespace {
 
 using nlohmann::json;
-
-// The kind and text of the CoreError that `action` throws, or "no error".
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CoreError& error) {
-        return error.report();
-    }
-    return "no error";
-}
 
 Timestamp stamp_of(const std::string& json_text) { return decode_timestamp(json::parse(json_text), "t"); }
 

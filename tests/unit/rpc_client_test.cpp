@@ -3,6 +3,8 @@
 #include "rpc/rpc_client.hpp"
 #include "rpc/status_reason.hpp"
 
+#include "failure_report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,15 +41,6 @@ void fake_sign(HttpRequest& request) { request.add_header("signature", "sig=:fak
 
 RpcClient make_client(Exchange& exchange, SignRequest sign = fake_sign, std::string base = "http://gw:8080") {
     return RpcClient(std::move(base), std::make_unique<FakeTransport>(exchange), std::move(sign));
-}
-
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CoreError& error) {
-        return error.report();
-    }
-    return "no error";
 }
 
 TEST(RpcClient, SendsEachAdminMethodWithItsExactBody) {
