@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <memory>
@@ -158,6 +159,25 @@ std::string lower_first(std::string text) {
     return text;
 }
 
+// Switches take no value, but the parser accepts "--json=true" (and "--json=" as "--json").
+std::optional<std::string> switch_with_value(const std::vector<std::string>& argv) {
+    static constexpr std::string_view kTakesValue[] = {"-c", "--config", "-u", "--user", "-a", "--app", "-x", "--exp"};
+    static constexpr std::string_view kSwitches[] = {"--silent", "--json", "--service"};
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& word = argv[i];
+        if (word == "--") break;
+        if (std::find(std::begin(kTakesValue), std::end(kTakesValue), word) != std::end(kTakesValue)) {
+            ++i;  // the next word is that option's value, whatever it looks like
+            continue;
+        }
+        for (std::string_view name : kSwitches) {
+            if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=')
+                return "unexpected value '" + word.substr(name.size() + 1) + "' for '" + std::string{name} + "' found";
+        }
+    }
+    return std::nullopt;
+}
+
 // The parser says "USER is required" or "--user is required".
 std::string required_message(std::string text) {
     const std::string suffix = " is required";
@@ -207,6 +227,7 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
     }
 
     const CLI::App& chosen = deepest();
+    if (auto given = switch_with_value(argv)) return usage_error(chosen, *given);
     // Extras are collected rather than thrown so that the message names the first one as typed.
     for (const CLI::App* app = &root_;; app = app->get_subcommands().front()) {
         for (const std::string& extra : app->remaining()) {

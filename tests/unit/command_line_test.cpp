@@ -46,6 +46,9 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         // Texts are taken exactly as typed.
         {words({"group", "create", " Ops "}), with(CreateGroupCommand{" Ops "})},
         {words({"group", "add-user", "--", "-g", "-u"}), with(AddUserToGroupCommand{"-g", "-u"})},
+        {words({"user", "create", "--", "--service=x"}), with(CreateUserCommand{"--service=x", false})},
+        {words({"-c", "--json=1", "test"}), with(TestCommand{}, false, false, "--json=1")},
+        {words({"user", "issue-app-token", "-u", "--service=x"}), with(IssueAppTokenCommand{"--service=x", {}, std::nullopt})},
         {words({"user", "delete", ""}), with(DeleteUserCommand{""})},
         // Root options.
         {words({"-j", "user", "list"}), with(ListUsersCommand{}, true)},
@@ -94,6 +97,10 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"user", "issue-app-token", "-u", "a", "-x", " 30"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "++3"}), 2, "error: ", ""},
         {words({"--json=false", "test"}), 2, "error: ", ""},
+        {words({"--json=true", "test"}), 2, "error: unexpected value 'true' for '--json' found", "Usage: admin-cli test"},
+        {words({"--silent=", "test"}), 2, "error: unexpected value '' for '--silent' found", ""},
+        {words({"user", "create", "bob", "--service=true"}), 2, "error: unexpected value 'true' for '--service' found",
+         "Usage: admin-cli user create [OPTIONS] <USER>"},
         {words({"-c"}), 2, "error: ", ""},
         {words({"test", "app", "list"}), 2, "error: unexpected argument 'app' found", "Usage: admin-cli test"},
         {words({"help", "nope"}), 2, "error: unrecognized subcommand 'nope'", ""},
