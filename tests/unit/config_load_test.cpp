@@ -64,6 +64,9 @@ TEST_F(LoadConfiguration, ClientFileValues) {
         {"url = 'u'\nkey_file = 'admin.key'", {(root_ / "etc/admin.key").string(), "u", {10, 0}}},
         {"url = 'u'\nkey_file = 'keys/../admin.key'", {(root_ / "etc/keys/../admin.key").string(), "u", {10, 0}}},
         {"url = 'u'\nkey_file = '/var/lib/admin.key'", {"/var/lib/admin.key", "u", {10, 0}}},
+        // Non-ASCII text where the TOML reader checks for white space (its check for that
+        // range is faulty in the installed release and only right by how g++ lowers it).
+        {"url = \"\"\"\\\n  \xc3\xa9lan\"\"\"", {std::nullopt, "\xc3\xa9lan", {10, 0}}},
     };
     for (const auto& [content, expected] : cases) {
         EXPECT_EQ(load(write("etc/client.toml", content)), expected) << content;
@@ -189,6 +192,7 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
         {"settings nested through table headers", deep_headers},
         {"keys nested a million deep", deep_key},
         {"header and dotted key nested together", deep_header_and_key},
+        {"a combining mark where white space may stand", "[\xcc\xbf"},
         {"huge duration text", "url = 'u'\ntimeout = '" + std::string(100'000, '9') + "s'"},
     };
     for (const auto& [reason, content] : cases) {
