@@ -1,125 +1,96 @@
 #include "cli/command_line.hpp"
 
+#include "cli/argument_scan.hpp"
+#include "cli/command_table.hpp"
 #include "cli/help_formatter.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <memory>
 #include <optional>
 
 namespace admin_cli {
 namespace {
 
-constexpr const char* kHelpCommandText = "Print this message or the help of the given subcommand(s)";
+std::string names_of(const OptionSpec& option) {
+    std::string names;
+    if (option.short_name != '\0') names = std::string{"-"} + option.short_name + ",";
+    return names + "--" + std::string{option.long_name};
+}
 
-// The values the parser fills in, before they become one Command.
-struct Values {
-    Args args;
-    std::string group;
-    std::string user;
-    bool service = false;
-    std::vector<std::string> apps;
-    std::optional<std::string> exp;
-    std::vector<std::string> help_path;
+// One command of the table as the parser knows it.
+struct ParserCommand {
+    const CommandSpec* spec = nullptr;
+    CLI::App* app = nullptr;
+    std::vector<CLI::Option*> positionals;  // parallel to spec->positionals
+    std::vector<CLI::Option*> options;      // parallel to spec->options
 };
 
-CLI::App* add_command(CLI::App& parent, const std::string& name) {
-    CLI::App* sub = parent.add_subcommand(name);
-    sub->set_help_flag("-h,--help", "Print help");
-    return sub;
-}
-
-void add_positional(CLI::App& app, const std::string& name, std::string& target) {
-    app.add_option(name, target)->required()->type_name(name);
-}
-
-CLI::App* add_help_command(CLI::App& parent, Values& values) {
-    CLI::App* help = parent.add_subcommand("help", kHelpCommandText);
-    help->set_help_flag();
-    help->add_option("COMMAND", values.help_path)->type_name("COMMAND")->expected(0, -1);
-    return help;
-}
-
-// The command tree and what each leaf yields.
+// The command tree, configured from the command table.
 class CommandTree {
 public:
     explicit CommandTree(std::string program) : root_("", std::move(program)) {
         root_.formatter(std::make_shared<HelpFormatter>());
-        root_.set_help_flag("-h,--help", "Print help");
+        root_.set_help_flag("-h,--help", std::string{kHelpOptionText});
         root_.require_subcommand(0, 1);
         root_.allow_extras();
-        root_.add_option("-c,--config", values_.args.config)
-            ->type_name("CONFIG")
-            ->default_str(kDefaultConfigPath);
-        root_.add_flag("-s,--silent", values_.args.silent)->disable_flag_override();
-        root_.add_flag("-j,--json", values_.args.json, "Output in JSON format")->disable_flag_override();
 
-        leaf(root_, "test", [](Values&) { return Command{TestCommand{}}; });
-
-        CLI::App* app = add_command(root_, "app");
-        leaf(*app, "list", [](Values&) { return Command{ListAppsCommand{}}; });
-        groups_.push_back(app);
-
-        CLI::App* group = add_command(root_, "group");
-        leaf(*group, "list", [](Values&) { return Command{ListGroupsCommand{}}; });
-        add_positional(*leaf(*group, "create", [](Values& v) { return Command{CreateGroupCommand{v.group}}; }),
-                       "GROUP", values_.group);
-        add_positional(*leaf(*group, "delete", [](Values& v) { return Command{DeleteGroupCommand{v.group}}; }),
-                       "GROUP", values_.group);
-        for (auto [name, add] : {std::pair{"add-user", true}, std::pair{"remove-user", false}}) {
-            CLI::App* cmd = leaf(*group, name, [add](Values& v) {
-                return add ? Command{AddUserToGroupCommand{v.group, v.user}}
-                           : Command{RemoveUserFromGroupCommand{v.group, v.user}};
-            });
-            add_positional(*cmd, "GROUP", values_.group);
-            add_positional(*cmd, "USER", values_.user);
-        }
-        groups_.push_back(group);
-
-        CLI::App* user = add_command(root_, "user");
-        leaf(*user, "list", [](Values&) { return Command{ListUsersCommand{}}; });
-        CLI::App* create = leaf(*user, "create", [](Values& v) { return Command{CreateUserCommand{v.user, v.service}}; });
-        add_positional(*create, "USER", values_.user);
-        create->add_flag("-r,--service", values_.service)->disable_flag_override();
-        add_positional(*leaf(*user, "delete", [](Values& v) { return Command{DeleteUserCommand{v.user}}; }),
-                       "USER", values_.user);
-        add_positional(*leaf(*user, "password", [](Values& v) { return Command{SetPasswordCommand{v.user}}; }),
-                       "USER", values_.user);
-        add_positional(*leaf(*user, "invalidate", [](Values& v) { return Command{InvalidateCommand{v.user}}; }),
-                       "USER", values_.user);
-        issue_token_ = leaf(*user, "issue-app-token", [](Values& v) {
-            // `exp` is checked after the parse; see exp_days().
-            return Command{IssueAppTokenCommand{v.user, v.apps, std::nullopt}};
-        });
-        issue_token_->add_option("-u,--user", values_.user)->required()->type_name("USER");
-        issue_token_->add_option("-a,--app", values_.apps, "List of application HOST NAMES")
-            ->type_name("APPS")
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        // Read as text: the parser's own unsigned conversion would accept "-1", "0x10" and " 30".
-        issue_token_->add_option("-x,--exp", values_.exp, "Expiration time in days (can exceed the limits)")
-            ->type_name("EXP");
-        groups_.push_back(user);
-
-        leaf(root_, "version", [](Values&) { return Command{VersionCommand{}}; });
-
-        help_commands_.push_back(add_help_command(root_, values_));
-        for (CLI::App* g : groups_) help_commands_.push_back(add_help_command(*g, values_));
+        const auto table = command_table();
+        commands_.reserve(table.size());
+        for (const CommandSpec& spec : table) commands_.push_back(add_command(spec));
+        // The parser's own `help` comes last in each group's list.
+        for (const ParserCommand& command : commands_)
+            if (command.spec->build == nullptr) help_commands_.push_back(add_help_command(*command.app));
     }
 
     std::variant<Args, ParseExit> parse(const std::vector<std::string>& argv);
 
 private:
-    using Build = std::function<Command(Values&)>;
+    ParserCommand add_command(const CommandSpec& spec) {
+        ParserCommand command{&spec, &root_, {}, {}};
+        if (const CommandSpec* parent = parent_of(spec)) {
+            command.app = find(*parent).app->add_subcommand(std::string{command_name(spec)});
+            command.app->set_help_flag("-h,--help", std::string{kHelpOptionText});
+        }
+        for (const PositionalSpec& positional : spec.positionals) {
+            const std::string name{positional.value_name};
+            command.positionals.push_back(command.app->add_option(name)->required()->type_name(name));
+        }
+        for (const OptionSpec& option : spec.options) command.options.push_back(add_option(*command.app, option));
+        return command;
+    }
 
-    CLI::App* leaf(CLI::App& parent, const std::string& name, Build build) {
-        CLI::App* sub = add_command(parent, name);
-        leaves_.emplace_back(sub, std::move(build));
-        return sub;
+    static CLI::Option* add_option(CLI::App& app, const OptionSpec& spec) {
+        const std::string help{spec.help};
+        // Switches refuse a value; see ArgumentScan for the "--name=value" form.
+        if (spec.arity == Arity::Switch) return app.add_flag(names_of(spec), help)->disable_flag_override();
+        CLI::Option* option = app.add_option(names_of(spec), help)->type_name(std::string{spec.value_name});
+        if (spec.required) option->required();
+        if (!spec.default_value.empty()) option->default_str(std::string{spec.default_value});
+        // One host name per occurrence: never split, never several words.
+        if (spec.arity == Arity::Repeated)
+            option->expected(1)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return option;
+    }
+
+    CLI::App* add_help_command(CLI::App& parent) {
+        CLI::App* help = parent.add_subcommand(std::string{kHelpCommandName}, std::string{kHelpCommandText});
+        help->set_help_flag();
+        help->add_option("COMMAND", help_path_)->type_name("COMMAND")->expected(0, -1);
+        return help;
+    }
+
+    const ParserCommand& find(const CommandSpec& spec) const {
+        for (const ParserCommand& command : commands_)
+            if (command.spec == &spec) return command;
+        return commands_.front();
+    }
+
+    const ParserCommand* find(const CLI::App& app) const {
+        for (const ParserCommand& command : commands_)
+            if (command.app == &app) return &command;
+        return nullptr;
     }
 
     // The innermost command the parser entered: its usage line goes with an error.
@@ -141,14 +112,13 @@ private:
     }
 
     std::variant<Args, ParseExit> help_command(const CLI::App& help) const;
-    static std::optional<std::uint64_t> parse_exp(const std::string& text);
+    std::variant<CommandValues, ParseExit> values_of(const ParserCommand& command) const;
+    std::variant<Args, ParseExit> command_args(const ParserCommand& command) const;
 
     CLI::App root_;
-    Values values_;
-    std::vector<std::pair<CLI::App*, Build>> leaves_;
-    std::vector<CLI::App*> groups_;
+    std::vector<ParserCommand> commands_;
     std::vector<CLI::App*> help_commands_;
-    CLI::App* issue_token_ = nullptr;
+    std::vector<std::string> help_path_;
 };
 
 // The parser's messages start with a capital; ours follow "error: " in lower case.
@@ -157,25 +127,6 @@ std::string lower_first(std::string text) {
         std::islower(static_cast<unsigned char>(text[1])))
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
-}
-
-// Switches take no value, but the parser accepts "--json=true" (and "--json=" as "--json").
-std::optional<std::string> switch_with_value(const std::vector<std::string>& argv) {
-    static constexpr std::string_view kTakesValue[] = {"-c", "--config", "-u", "--user", "-a", "--app", "-x", "--exp"};
-    static constexpr std::string_view kSwitches[] = {"--silent", "--json", "--service"};
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-        const std::string& word = argv[i];
-        if (word == "--") break;
-        if (std::find(std::begin(kTakesValue), std::end(kTakesValue), word) != std::end(kTakesValue)) {
-            ++i;  // the next word is that option's value, whatever it looks like
-            continue;
-        }
-        for (std::string_view name : kSwitches) {
-            if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=')
-                return "unexpected value '" + word.substr(name.size() + 1) + "' for '" + std::string{name} + "' found";
-        }
-    }
-    return std::nullopt;
 }
 
 // The parser says "USER is required" or "--user is required".
@@ -189,33 +140,59 @@ std::string required_message(std::string text) {
     return lower_first(std::move(text));
 }
 
-std::optional<std::uint64_t> CommandTree::parse_exp(const std::string& text) {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
-}
-
 std::variant<Args, ParseExit> CommandTree::help_command(const CLI::App& help) const {
     const CLI::App* target = help.get_parent();
-    for (const std::string& name : values_.help_path) {
+    for (const std::string& name : help_path_) {
         const CLI::App* next = nullptr;
         for (const CLI::App* sub : target->get_subcommands([](const CLI::App*) { return true; }))
-            if (sub->get_name() == name && sub->get_name() != "help") next = sub;
+            if (sub->get_name() == name && sub->get_name() != kHelpCommandName) next = sub;
         if (next == nullptr) return usage_error(*target, "unrecognized subcommand '" + name + "'");
         target = next;
     }
     return ParseExit{0, help_of(*target), ""};
 }
 
+std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserCommand& command) const {
+    const CommandSpec& spec = *command.spec;
+    CommandValues values;
+    for (std::size_t i = 0; i < spec.positionals.size(); ++i)
+        if (command.positionals[i]->count() > 0) values.set(spec.positionals[i].value_name, command.positionals[i]->results());
+    for (std::size_t i = 0; i < spec.options.size(); ++i) {
+        const OptionSpec& option = spec.options[i];
+        if (command.options[i]->count() == 0) continue;
+        const std::vector<std::string>& given = command.options[i]->results();
+        if (option.kind == ValueKind::Days && !parse_days(given.front()))
+            return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" + std::string{option.long_name} +
+                                                 " <" + std::string{option.value_name} +
+                                                 ">': expected a whole number of days from 0 to 18446744073709551615");
+        // A switch is recorded with no values; present means true.
+        values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
+    }
+    for (const OptionSpec& option : spec.options)
+        if (!option.excludes.empty() && values.flag(option.long_name) && values.flag(option.excludes))
+            return usage_error(*command.app, "the argument '--" + std::string{option.long_name} +
+                                                 "' cannot be used with '--" + std::string{option.excludes} + "'");
+    return values;
+}
+
+std::variant<Args, ParseExit> CommandTree::command_args(const ParserCommand& command) const {
+    auto root = values_of(commands_.front());
+    if (auto* exit = std::get_if<ParseExit>(&root)) return std::move(*exit);
+    auto own = values_of(command);
+    if (auto* exit = std::get_if<ParseExit>(&own)) return std::move(*exit);
+    const CommandValues& root_values = std::get<CommandValues>(root);
+    Args args;
+    if (root_values.flag("config")) args.config = root_values.text("config");
+    args.silent = root_values.flag("silent");
+    args.json = root_values.flag("json");
+    args.command = command.spec->build(std::get<CommandValues>(own));
+    return args;
+}
+
 std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>& argv) {
     if (argv.size() <= 1) return ParseExit{2, "", help_of(root_)};
-    std::vector<std::string> reversed(argv.rbegin(), argv.rend() - 1);
+    const ArgumentScan scan = scan_arguments(argv);
+    std::vector<std::string> reversed(scan.words.rbegin(), scan.words.rend() - 1);
     try {
         root_.parse(reversed);
     } catch (const CLI::CallForHelp&) {
@@ -223,11 +200,15 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
     } catch (const CLI::RequiredError& e) {
         return usage_error(deepest(), required_message(e.what()));
     } catch (const CLI::ParseError& e) {
-        return usage_error(deepest(), lower_first(e.what()));
+        // The parser refuses some values given to a switch ("--json=yes") in words of its own.
+        if (scan.switch_value) return usage_error(deepest(), *scan.switch_value);
+        // An option given twice is the fault of the command that owns it, not of the last one entered.
+        const CLI::App* owner = scan.repeated_option_owner != nullptr ? find(*scan.repeated_option_owner).app : &deepest();
+        return usage_error(*owner, lower_first(e.what()));
     }
 
     const CLI::App& chosen = deepest();
-    if (auto given = switch_with_value(argv)) return usage_error(chosen, *given);
+    if (scan.switch_value) return usage_error(chosen, *scan.switch_value);
     // Extras are collected rather than thrown so that the message names the first one as typed.
     for (const CLI::App* app = &root_;; app = app->get_subcommands().front()) {
         for (const std::string& extra : app->remaining()) {
@@ -239,24 +220,9 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
     for (const CLI::App* help : help_commands_)
         if (&chosen == help) return help_command(chosen);
     if (&chosen == &root_) return usage_error(root_, "a subcommand is required");
-    for (const CLI::App* group : groups_)
-        if (&chosen == group) return ParseExit{2, "", help_of(chosen)};
-
-    for (auto& [app, build] : leaves_) {
-        if (app != &chosen) continue;
-        Args args = values_.args;
-        args.command = build(values_);
-        if (app == issue_token_ && values_.exp) {
-            auto days = parse_exp(*values_.exp);
-            if (!days)
-                return usage_error(chosen, "invalid value '" + *values_.exp +
-                                               "' for '--exp <EXP>': expected a whole number of days from 0 to "
-                                               "18446744073709551615");
-            std::get<IssueAppTokenCommand>(args.command).exp = days;
-        }
-        return args;
-    }
-    return usage_error(chosen, "a subcommand is required");
+    const ParserCommand* command = find(chosen);
+    if (command == nullptr || command->spec->build == nullptr) return ParseExit{2, "", help_of(chosen)};
+    return command_args(*command);
 }
 
 std::string program_name(const std::vector<std::string>& argv) {

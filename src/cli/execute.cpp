@@ -51,6 +51,7 @@ std::string run_command(const Args& args, AdminApi& api) {
                 if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
                 return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
             },
+            [&](const CheckConfigCommand&) -> std::string { throw CoreError::failed("config check is not available"); },
         },
         args.command);
 }

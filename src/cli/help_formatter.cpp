@@ -53,14 +53,15 @@ std::vector<const CLI::App*> named_subcommands(const CLI::App& app) {
     return subs;
 }
 
-}  // namespace
-
+// "admin-cli user create": the command's words as the user would type them.
 std::string command_path(const CLI::App& app) {
     std::string path = app.get_name();
     for (const CLI::App* parent = app.get_parent(); parent != nullptr; parent = parent->get_parent())
         path = parent->get_name() + " " + path;
     return path;
 }
+
+}  // namespace
 
 std::string usage_line(const CLI::App& app) {
     std::string out = "Usage: " + command_path(app);

@@ -7,9 +7,6 @@
 
 namespace admin_cli {
 
-// "admin-cli user create": the command's words as the user would type them.
-std::string command_path(const CLI::App& app);
-
 // "Usage: admin-cli user create [OPTIONS] <USER>"
 std::string usage_line(const CLI::App& app);
 

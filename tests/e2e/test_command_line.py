@@ -24,6 +24,7 @@ def test_help_is_printed_on_standard_output(args, first_line):
     ([], "Usage: admin-cli [OPTIONS] <COMMAND>"),
     (["user"], "Usage: admin-cli user <COMMAND>"),
     (["app"], "Usage: admin-cli app <COMMAND>"),
+    (["config"], "Usage: admin-cli config <COMMAND>"),
 ])
 def test_missing_subcommand_prints_help_on_standard_error(args, usage):
     result = run(args)
@@ -39,6 +40,14 @@ def test_missing_subcommand_prints_help_on_standard_error(args, usage):
      "Usage: admin-cli user create [OPTIONS] <USER>"),
     (["user", "issue-app-token", "-u", "a", "--exp", "-1"],
      "error: invalid value '-1' for '--exp <EXP>': expected a whole number of days from 0 to 18446744073709551615",
+     "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"),
+    (["-c", "a", "-c", "b", "test"], "error: --config: At Most 1 required but received 2",
+     "Usage: admin-cli [OPTIONS] <COMMAND>"),
+    (["user", "create", "bob", "--service", "--password-stdin"],
+     "error: the argument '--password-stdin' cannot be used with '--service'",
+     "Usage: admin-cli user create [OPTIONS] <USER>"),
+    (["user", "issue-app-token", "-u", "a", "--exp="],
+     "error: invalid value '' for '--exp <EXP>': expected a whole number of days from 0 to 18446744073709551615",
      "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"),
 ])
 def test_usage_errors_name_the_command_and_exit_2(args, message, usage, tmp_path):
@@ -57,3 +66,9 @@ def test_missing_configuration_is_reported_once_with_status_1(tmp_path):
     result = run(["--config", str(missing), "-j", "user", "list"])
     assert (result.status, result.stdout) == (1, "")
     assert result.stderr.count("\n") == 1 and result.stderr.startswith("Error: ")
+
+
+def test_empty_value_after_equals_is_the_empty_path_not_the_next_word(tmp_path):
+    result = run(["--config=", "test"], cwd=tmp_path)
+    assert (result.status, result.stdout) == (1, "")
+    assert result.stderr.startswith("Error: Failed(\"Config file not found (tried '', ")

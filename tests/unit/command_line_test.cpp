@@ -34,8 +34,12 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"user", "create", "bob"}), with(CreateUserCommand{"bob", false})},
         {words({"user", "create", "bob", "-r"}), with(CreateUserCommand{"bob", true})},
         {words({"user", "create", "--service", "bob"}), with(CreateUserCommand{"bob", true})},
+        {words({"user", "create", "bob", "--password-stdin"}), with(CreateUserCommand{"bob", false, true})},
+        {words({"user", "password", "--password-stdin", "bob"}), with(SetPasswordCommand{"bob", true})},
+        {words({"config", "check"}), with(CheckConfigCommand{})},
+        {words({"-c", "gw.toml", "-j", "config", "check"}), with(CheckConfigCommand{}, true, false, "gw.toml")},
         {words({"user", "delete", "bob"}), with(DeleteUserCommand{"bob"})},
-        {words({"user", "password", "bob"}), with(SetPasswordCommand{"bob"})},
+        {words({"user", "password", "bob"}), with(SetPasswordCommand{"bob", false})},
         {words({"user", "invalidate", "bob"}), with(InvalidateCommand{"bob"})},
         {words({"user", "issue-app-token", "-u", "alice"}), with(IssueAppTokenCommand{"alice", {}, std::nullopt})},
         {words({"user", "issue-app-token", "--user", "alice", "-a", "a,b", "--app", "c", "-x", "+30"}),
@@ -57,6 +61,12 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"-c", "/tmp/c.toml", "test"}), with(TestCommand{}, false, false, "/tmp/c.toml")},
         {words({"--config=rel.toml", "test"}), with(TestCommand{}, false, false, "rel.toml")},
         {words({"--config", "", "test"}), with(TestCommand{}, false, false, "")},
+        // "--name=" is the empty value, never the next word; inside another option's value it is just text.
+        {words({"--config=", "test"}), with(TestCommand{}, false, false, "")},
+        {words({"-c", "--config=", "test"}), with(TestCommand{}, false, false, "--config=")},
+        {words({"-sc", "--json=1", "test"}), with(TestCommand{}, false, true, "--json=1")},
+        {words({"user", "issue-app-token", "--app=", "--user=a"}), with(IssueAppTokenCommand{"a", {""}, std::nullopt})},
+        {words({"user", "issue-app-token", "--user=", "-a", ""}), with(IssueAppTokenCommand{"", {""}, std::nullopt})},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
@@ -79,6 +89,8 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"app"}), 2, "Usage: admin-cli app <COMMAND>\n", ""},
         {words({"group"}), 2, "Usage: admin-cli group <COMMAND>\n", ""},
         {words({"-j", "user"}), 2, "Usage: admin-cli user <COMMAND>\n", ""},
+        {words({"config"}), 2, "Usage: admin-cli config <COMMAND>\n", ""},
+        {words({"config", "check", "x"}), 2, "error: unexpected argument 'x' found", "Usage: admin-cli config check"},
         {words({"-j"}), 2, "error: ", "Usage: admin-cli [OPTIONS] <COMMAND>"},
         {words({"bogus"}), 2, "error: unexpected argument 'bogus' found", "Usage: admin-cli [OPTIONS] <COMMAND>"},
         {words({"user", "list", "--json"}), 2, "error: unexpected argument '--json' found", "Usage: admin-cli user list"},
@@ -92,6 +104,19 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"user", "issue-app-token", "-u", "a", "-x", "-1"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "1.5"}), 2, "error: invalid value '1.5' for '--exp <EXP>'", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", ""}), 2, "error: invalid value '' for '--exp <EXP>'", ""},
+        {words({"user", "issue-app-token", "-u", "a", "--exp="}), 2, "error: invalid value '' for '--exp <EXP>'",
+         "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
+        // An option given twice is reported with the usage of the command that owns it.
+        {words({"-c", "a", "-c", "b", "test"}), 2, "error: ", "Usage: admin-cli [OPTIONS] <COMMAND>"},
+        {words({"--config=a", "-cb", "user", "list"}), 2, "error: ", "Usage: admin-cli [OPTIONS] <COMMAND>"},
+        {words({"user", "issue-app-token", "-u", "a", "--user=b"}), 2, "error: ",
+         "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
+        {words({"user", "create", "bob", "-r", "--password-stdin"}), 2,
+         "error: the argument '--password-stdin' cannot be used with '--service'",
+         "Usage: admin-cli user create [OPTIONS] <USER>"},
+        {words({"user", "password", "bob", "--password-stdin=yes"}), 2,
+         "error: unexpected value 'yes' for '--password-stdin' found", "Usage: admin-cli user password [OPTIONS] <USER>"},
+        {words({"user", "list", "--password-stdin"}), 2, "error: unexpected argument '--password-stdin' found", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "18446744073709551616"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "0x10"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", " 30"}), 2, "error: ", ""},
@@ -126,6 +151,8 @@ TEST(CommandLine, HelpGoesToStandardOutputWithStatusZero) {
         {words({"group", "add-user", "-h"}), "Usage: admin-cli group add-user <GROUP> <USER>\n"},
         {words({"user", "-h"}), "Usage: admin-cli user <COMMAND>\n"},
         {words({"app", "help"}), "Usage: admin-cli app <COMMAND>\n"},
+        {words({"config", "-h"}), "Usage: admin-cli config <COMMAND>\n"},
+        {words({"help", "config", "check"}), "Usage: admin-cli config check\n"},
     };
     for (const auto& [argv, first_line] : cases) {
         auto result = parse_command_line(argv);
@@ -148,6 +175,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  group\n"
               "  user\n"
               "  version\n"
+              "  config\n"
               "  help     Print this message or the help of the given subcommand(s)\n"
               "\n"
               "Options:\n"
@@ -158,6 +186,11 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
     const auto token = std::get<ParseExit>(parse_command_line(words({"user", "issue-app-token", "--help"})));
     EXPECT_NE(token.out.find("-a, --app <APPS>   List of application HOST NAMES\n"), std::string::npos) << token.out;
     EXPECT_NE(token.out.find("-x, --exp <EXP>    Expiration time in days (can exceed the limits)\n"), std::string::npos);
+    for (const auto* command : {"create", "password"}) {
+        const auto help = std::get<ParseExit>(parse_command_line(words({"user", command, "-h"})));
+        EXPECT_NE(help.out.find("\n      --password-stdin  Read the password from standard input\n"), std::string::npos)
+            << help.out;
+    }
 }
 
 TEST(CommandLine, UsageLinesNameTheProgramAsInvoked) {

@@ -1,0 +1,125 @@
+#include "cli/argument_scan.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace admin_cli {
+namespace {
+
+const OptionSpec* find_long(const CommandSpec* command, std::string_view name) {
+    if (command == nullptr) return nullptr;
+    for (const OptionSpec& option : command->options)
+        if (option.long_name == name) return &option;
+    return nullptr;
+}
+
+const OptionSpec* find_short(const CommandSpec* command, char letter) {
+    if (command == nullptr) return nullptr;
+    for (const OptionSpec& option : command->options)
+        if (option.short_name == letter) return &option;
+    return nullptr;
+}
+
+const CommandSpec* find_child(const CommandSpec& command, std::string_view name) {
+    for (const CommandSpec* child : children_of(command))
+        if (command_name(*child) == name) return child;
+    return nullptr;
+}
+
+// Walks the words as the parser does: options of the current command, their values, and the
+// words that enter a subcommand. The parser's own `help` command takes only positionals.
+class Scanner {
+public:
+    explicit Scanner(const std::vector<std::string>& argv) : argv_(argv) {
+        scan_.words.reserve(argv.size() + 1);
+        if (!argv.empty()) scan_.words.push_back(argv.front());
+    }
+
+    ArgumentScan run() && {
+        const CommandSpec* command = &command_table().front();
+        bool groups_left = true;  // false once inside `help`, whose words are all positional
+        for (std::size_t i = 1; i < argv_.size(); ++i) {
+            const std::string& word = argv_[i];
+            if (word == "--") {
+                copy_rest(i);
+                break;
+            }
+            if (word.starts_with("--") && word.size() > 2) {
+                i = long_option(command, i);
+            } else if (word.size() > 1 && word.front() == '-') {
+                i = short_options(command, i);
+            } else {
+                scan_.words.push_back(word);
+                if (groups_left && command != nullptr) {
+                    if (const CommandSpec* child = find_child(*command, word)) {
+                        command = child;
+                    } else if (word == kHelpCommandName && command->build == nullptr) {
+                        command = nullptr;
+                        groups_left = false;
+                    }
+                }
+            }
+        }
+        return std::move(scan_);
+    }
+
+private:
+    void copy_rest(std::size_t from) { scan_.words.insert(scan_.words.end(), argv_.begin() + from, argv_.end()); }
+
+    void count(const CommandSpec* command, const OptionSpec& option) {
+        if (option.arity != Arity::One) return;
+        if (++seen_[&option] == 2 && scan_.repeated_option_owner == nullptr) scan_.repeated_option_owner = command;
+    }
+
+    // Returns the index of the last word this option used.
+    std::size_t long_option(const CommandSpec* command, std::size_t i) {
+        const std::string& word = argv_[i];
+        const auto equals = word.find('=');
+        const std::string_view name = std::string_view{word}.substr(2, equals == std::string::npos ? word.npos : equals - 2);
+        const OptionSpec* option = find_long(command, name);
+        scan_.words.push_back(word);
+        if (option == nullptr) return i;
+        count(command, *option);
+        if (option->arity == Arity::Switch) {
+            if (equals != std::string::npos && !scan_.switch_value)
+                scan_.switch_value = "unexpected value '" + word.substr(equals + 1) + "' for '--" +
+                                     std::string{option->long_name} + "' found";
+            return i;
+        }
+        if (equals == std::string::npos) return take_value(i);
+        if (equals + 1 == word.size()) {
+            scan_.words.back().pop_back();
+            scan_.words.emplace_back();
+        }
+        return i;
+    }
+
+    // "-sj", "-cFILE", "-sc FILE": switches, then at most one option whose value follows.
+    std::size_t short_options(const CommandSpec* command, std::size_t i) {
+        const std::string& word = argv_[i];
+        scan_.words.push_back(word);
+        for (std::size_t j = 1; j < word.size(); ++j) {
+            const OptionSpec* option = find_short(command, word[j]);
+            if (option == nullptr) return i;
+            count(command, *option);
+            if (option->arity != Arity::Switch) return j + 1 == word.size() ? take_value(i) : i;
+        }
+        return i;
+    }
+
+    // The next word is the option's value, whatever it looks like.
+    std::size_t take_value(std::size_t i) {
+        if (i + 1 < argv_.size()) scan_.words.push_back(argv_[++i]);
+        return i;
+    }
+
+    const std::vector<std::string>& argv_;
+    ArgumentScan scan_;
+    std::map<const OptionSpec*, int> seen_;
+};
+
+}  // namespace
+
+ArgumentScan scan_arguments(const std::vector<std::string>& argv) { return Scanner{argv}.run(); }
+
+}  // namespace admin_cli

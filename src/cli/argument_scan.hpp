@@ -1,0 +1,27 @@
+#pragma once
+// A pass over the process arguments, before the parser sees them, for what the parser reads
+// differently from this program: "--name=" with nothing after '=', a value given to a switch,
+// and which command owns an option given twice.
+
+#include "cli/command_table.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace admin_cli {
+
+struct ArgumentScan {
+    // The arguments with each "--name=" of a value option split into "--name" and "", because
+    // the parser would otherwise take the next word as the value.
+    std::vector<std::string> words;
+    // "unexpected value 'true' for '--json' found" for the first switch written "--name=value".
+    std::optional<std::string> switch_value;
+    // The command whose single-use option appears more than once; null when none does.
+    const CommandSpec* repeated_option_owner = nullptr;
+};
+
+// `argv` includes the program name first; so does the result.
+ArgumentScan scan_arguments(const std::vector<std::string>& argv);
+
+}  // namespace admin_cli
