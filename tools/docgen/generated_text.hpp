@@ -1,0 +1,29 @@
+#pragma once
+// The files made from the command table at build time: the man page, the shell completions and
+// the README's usage block. Each function returns a whole file.
+
+#include "cli/command_table.hpp"
+
+#include <string>
+#include <vector>
+
+namespace admin_cli::docgen {
+
+std::string man_page();
+std::string bash_completion();
+std::string zsh_completion();
+std::string fish_completion();
+std::string usage_block();
+
+// What the generators share about one command.
+struct CommandView {
+    const CommandSpec* spec;
+    std::vector<std::string> subcommands;  // names, with the parser's `help` last for a group
+    bool is_group() const { return spec->build == nullptr; }
+};
+std::vector<CommandView> command_views();
+
+// "-c, --config" style names of an option as a shell sees them: "-c", "--config".
+std::vector<std::string> option_words(const OptionSpec& option);
+
+}  // namespace admin_cli::docgen

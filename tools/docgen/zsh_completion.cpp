@@ -1,0 +1,80 @@
+#include "generated_text.hpp"
+
+namespace admin_cli::docgen {
+namespace {
+
+// Text inside a single-quoted _arguments spec: quotes closed and reopened, brackets and colons escaped.
+std::string spec_text(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else if (c == '[' || c == ']' || c == ':' || c == '\\') out += std::string{"\\"} + c;
+        else out += c;
+    }
+    return out;
+}
+
+std::string function_name(const CommandSpec& command) {
+    std::string name = "_admin-cli";
+    if (!command.path.empty()) name += '_';
+    for (char c : command.path) name += c == ' ' ? '_' : c;
+    return name;
+}
+
+std::string option_spec(const OptionSpec& option) {
+    const std::vector<std::string> words = option_words(option);
+    const bool takes_value = option.arity != Arity::Switch;
+    std::string exclusion = "(";
+    for (const std::string& word : words) exclusion += (exclusion.size() > 1 ? " " : "") + word;
+    if (!option.excludes.empty()) exclusion += " --" + std::string{option.excludes};
+    exclusion += ")";
+    if (option.arity == Arity::Repeated) exclusion = "*";
+    std::string forms;
+    for (const std::string& word : words) {
+        std::string form = word;
+        if (takes_value) form += word.starts_with("--") ? "=" : "+";
+        forms += (forms.empty() ? "" : ",") + form;
+    }
+    std::string out = "'" + exclusion + "'";
+    out += words.size() > 1 ? "{" + forms + "}" : forms;
+    out += "'[" + spec_text(option.summary) + "]";
+    if (takes_value) {
+        out += ":" + spec_text(option.value_name) + ":";
+        out += option.kind == ValueKind::File ? "_files" : " ";
+    }
+    return out + "'";
+}
+
+std::string function_for(const CommandView& view) {
+    const CommandSpec& command = *view.spec;
+    std::string out = function_name(command) + "() {\n";
+    if (view.is_group()) out += "    local curcontext=\"$curcontext\" state line\n";
+    out += std::string{"    _arguments "} + (view.is_group() ? "-C " : "") + "-s -S \\\n";
+    for (const OptionSpec& option : command.options) out += "        " + option_spec(option) + " \\\n";
+    out += "        '(- *)'{-h,--help}'[Print help]'";
+    for (const PositionalSpec& positional : command.positionals)
+        out += " \\\n        ':" + spec_text(positional.value_name) + ": '";
+    if (!view.is_group()) return out + "\n}\n\n";
+
+    out += " \\\n        ':command:->command' \\\n        '*::arg:->args'\n";
+    out += "    case $state in\n        command)\n            local -a commands=(\n";
+    for (const CommandSpec* child : children_of(command))
+        out += "                '" + spec_text(command_name(*child)) + ":" + spec_text(child->summary) + "'\n";
+    out += "                'help:" + spec_text(kHelpCommandText) + "'\n";
+    out += "            )\n            _describe -t commands command commands ;;\n";
+    out += "        args)\n            case $words[1] in\n";
+    for (const CommandSpec* child : children_of(command))
+        out += "                " + std::string{command_name(*child)} + ") " + function_name(*child) + " ;;\n";
+    out += "            esac ;;\n    esac\n}\n\n";
+    return out;
+}
+
+}  // namespace
+
+std::string zsh_completion() {
+    std::string out = "#compdef admin-cli\n# zsh completion for admin-cli, generated from the program's command table.\n\n";
+    for (const CommandView& view : command_views()) out += function_for(view);
+    return out + "_admin-cli \"$@\"\n";
+}
+
+}  // namespace admin_cli::docgen
