@@ -7,6 +7,10 @@ packages=(
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libboost-dev libssl-dev libutf8proc-dev
   libgtest-dev
   python3 python3-pytest python3-cryptography openssl
+  # the generated man page and completions, checked in their real tools and shells
+  groff-base man-db bash-completion zsh fish
+  # the Debian package: dpkg-shlibdeps, dpkg-buildflags, lintian
+  dpkg-dev lintian
 )
 
 missing=()

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 build=${ADMIN_CLI_PACKAGE_BUILD_DIR:-build-package}
 
 # Debian's hardening flags (fortify, stack protector, relro, bindnow), as a packaged build uses.
+export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cxxflags=$(dpkg-buildflags --get CXXFLAGS)
 ldflags=$(dpkg-buildflags --get LDFLAGS)
