@@ -60,6 +60,7 @@ public:
                 }
             }
         }
+        scan_.entered = command;
         return std::move(scan_);
     }
 

@@ -23,14 +23,24 @@ std::string names_of(const OptionSpec& option) {
 struct ParserCommand {
     const CommandSpec* spec = nullptr;
     CLI::App* app = nullptr;
+    bool name_only = false;                 // listed by its group, but without arguments or options
     std::vector<CLI::Option*> positionals;  // parallel to spec->positionals
     std::vector<CLI::Option*> options;      // parallel to spec->options
 };
 
-// The command tree, configured from the command table.
+bool is_within(const CommandSpec* command, const CommandSpec* outer) {
+    for (; command != nullptr; command = parent_of(*command))
+        if (command == outer) return true;
+    return false;
+}
+
+// The command tree, configured from the command table. Building every command costs more than
+// the rest of a short run, so a tree made for `entered` builds in full only that command and
+// the groups above it; their other subcommands get only a name, which is all help and the
+// parser need of a command that is not entered. A null `entered` builds everything.
 class CommandTree {
 public:
-    explicit CommandTree(std::string program) : root_("", std::move(program)) {
+    CommandTree(std::string program, const CommandSpec* entered) : root_("", std::move(program)) {
         root_.formatter(std::make_shared<HelpFormatter>());
         root_.set_help_flag("-h,--help", std::string{kHelpOptionText});
         root_.require_subcommand(0, 1);
@@ -38,17 +48,40 @@ public:
 
         const auto table = command_table();
         commands_.reserve(table.size());
-        for (const CommandSpec& spec : table) commands_.push_back(add_command(spec));
+        for (const CommandSpec& spec : table) {
+            const CommandSpec* parent = parent_of(spec);
+            if (entered == nullptr || is_within(entered, &spec)) {
+                commands_.push_back(add_command(spec));
+            } else if (is_within(entered, parent)) {
+                commands_.push_back(add_name_only(spec));
+            }
+        }
         // The parser's own `help` comes last in each group's list.
         for (const ParserCommand& command : commands_)
-            if (command.spec->build == nullptr) help_commands_.push_back(add_help_command(*command.app));
+            if (command.spec->build == nullptr && !command.name_only)
+                help_commands_.push_back(add_help_command(*command.app));
     }
 
-    std::variant<Args, ParseExit> parse(const std::vector<std::string>& argv);
+    // True when the parse went into a command built by name only: the words were read
+    // differently from what the scan expected, and only a full tree can parse them right.
+    bool entered_name_only() const {
+        for (const CLI::App* app = &root_;; app = app->get_subcommands().front()) {
+            const ParserCommand* command = find(*app);
+            if (command != nullptr && command->name_only) return true;
+            if (app->get_subcommands().empty()) return false;
+        }
+    }
+
+    std::variant<Args, ParseExit> parse(const std::vector<std::string>& argv, const ArgumentScan& scan);
 
 private:
+    ParserCommand add_name_only(const CommandSpec& spec) {
+        CLI::App* parent = find(*parent_of(spec)).app;
+        return {&spec, parent->add_subcommand(std::string{command_name(spec)}), true, {}, {}};
+    }
+
     ParserCommand add_command(const CommandSpec& spec) {
-        ParserCommand command{&spec, &root_, {}, {}};
+        ParserCommand command{&spec, &root_, false, {}, {}};
         if (const CommandSpec* parent = parent_of(spec)) {
             command.app = find(*parent).app->add_subcommand(std::string{command_name(spec)});
             command.app->set_help_flag("-h,--help", std::string{kHelpOptionText});
@@ -189,9 +222,8 @@ std::variant<Args, ParseExit> CommandTree::command_args(const ParserCommand& com
     return args;
 }
 
-std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>& argv) {
+std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>& argv, const ArgumentScan& scan) {
     if (argv.size() <= 1) return ParseExit{2, "", help_of(root_)};
-    const ArgumentScan scan = scan_arguments(argv);
     std::vector<std::string> reversed(scan.words.rbegin(), scan.words.rend() - 1);
     try {
         root_.parse(reversed);
@@ -235,8 +267,13 @@ std::string program_name(const std::vector<std::string>& argv) {
 }  // namespace
 
 std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv) {
-    CommandTree tree{program_name(argv)};
-    return tree.parse(argv);
+    const ArgumentScan scan = scan_arguments(argv);
+    if (scan.entered != nullptr) {
+        CommandTree partial{program_name(argv), scan.entered};
+        auto result = partial.parse(argv, scan);
+        if (!partial.entered_name_only()) return result;
+    }
+    return CommandTree{program_name(argv), nullptr}.parse(argv, scan);
 }
 
 }  // namespace admin_cli
