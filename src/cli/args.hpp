@@ -48,6 +48,7 @@ struct RemoveUserFromGroupCommand {
 struct CreateUserCommand {
     std::string user;
     bool service = false;
+    bool password_stdin = false;
     friend bool operator==(const CreateUserCommand&, const CreateUserCommand&) = default;
 };
 struct DeleteUserCommand {
@@ -56,6 +57,7 @@ struct DeleteUserCommand {
 };
 struct SetPasswordCommand {
     std::string user;
+    bool password_stdin = false;
     friend bool operator==(const SetPasswordCommand&, const SetPasswordCommand&) = default;
 };
 struct InvalidateCommand {
@@ -69,11 +71,16 @@ struct IssueAppTokenCommand {
     friend bool operator==(const IssueAppTokenCommand&, const IssueAppTokenCommand&) = default;
 };
 
+// Loads the configuration and reports what a run would use; sends nothing.
+struct CheckConfigCommand {
+    friend bool operator==(const CheckConfigCommand&, const CheckConfigCommand&) = default;
+};
+
 using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand,
                              CreateGroupCommand, DeleteGroupCommand, AddUserToGroupCommand,
                              RemoveUserFromGroupCommand, ListUsersCommand, CreateUserCommand,
                              DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
-                             IssueAppTokenCommand>;
+                             IssueAppTokenCommand, CheckConfigCommand>;
 
 struct Args {
     std::string config = kDefaultConfigPath;

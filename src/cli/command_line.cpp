@@ -21,6 +21,7 @@ struct Values {
     std::string group;
     std::string user;
     bool service = false;
+    bool password_stdin = false;
     std::vector<std::string> apps;
     std::optional<std::string> exp;
     std::vector<std::string> help_path;
@@ -81,13 +82,19 @@ public:
 
         CLI::App* user = add_command(root_, "user");
         leaf(*user, "list", [](Values&) { return Command{ListUsersCommand{}}; });
-        CLI::App* create = leaf(*user, "create", [](Values& v) { return Command{CreateUserCommand{v.user, v.service}}; });
-        add_positional(*create, "USER", values_.user);
-        create->add_flag("-r,--service", values_.service)->disable_flag_override();
+        create_user_ = leaf(*user, "create", [](Values& v) {
+            return Command{CreateUserCommand{v.user, v.service, v.password_stdin}};
+        });
+        add_positional(*create_user_, "USER", values_.user);
+        create_user_->add_flag("-r,--service", values_.service)->disable_flag_override();
+        add_password_stdin(*create_user_);
         add_positional(*leaf(*user, "delete", [](Values& v) { return Command{DeleteUserCommand{v.user}}; }),
                        "USER", values_.user);
-        add_positional(*leaf(*user, "password", [](Values& v) { return Command{SetPasswordCommand{v.user}}; }),
-                       "USER", values_.user);
+        CLI::App* password = leaf(*user, "password", [](Values& v) {
+            return Command{SetPasswordCommand{v.user, v.password_stdin}};
+        });
+        add_positional(*password, "USER", values_.user);
+        add_password_stdin(*password);
         add_positional(*leaf(*user, "invalidate", [](Values& v) { return Command{InvalidateCommand{v.user}}; }),
                        "USER", values_.user);
         issue_token_ = leaf(*user, "issue-app-token", [](Values& v) {
@@ -107,6 +114,10 @@ public:
 
         leaf(root_, "version", [](Values&) { return Command{VersionCommand{}}; });
 
+        CLI::App* config = add_command(root_, "config");
+        leaf(*config, "check", [](Values&) { return Command{CheckConfigCommand{}}; });
+        groups_.push_back(config);
+
         help_commands_.push_back(add_help_command(root_, values_));
         for (CLI::App* g : groups_) help_commands_.push_back(add_help_command(*g, values_));
     }
@@ -115,6 +126,11 @@ public:
 
 private:
     using Build = std::function<Command(Values&)>;
+
+    void add_password_stdin(CLI::App& command) {
+        command.add_flag("--password-stdin", values_.password_stdin, "Read the password from standard input")
+            ->disable_flag_override();
+    }
 
     CLI::App* leaf(CLI::App& parent, const std::string& name, Build build) {
         CLI::App* sub = add_command(parent, name);
@@ -149,6 +165,7 @@ private:
     std::vector<CLI::App*> groups_;
     std::vector<CLI::App*> help_commands_;
     CLI::App* issue_token_ = nullptr;
+    CLI::App* create_user_ = nullptr;
 };
 
 // The parser's messages start with a capital; ours follow "error: " in lower case.
@@ -162,7 +179,7 @@ std::string lower_first(std::string text) {
 // Switches take no value, but the parser accepts "--json=true" (and "--json=" as "--json").
 std::optional<std::string> switch_with_value(const std::vector<std::string>& argv) {
     static constexpr std::string_view kTakesValue[] = {"-c", "--config", "-u", "--user", "-a", "--app", "-x", "--exp"};
-    static constexpr std::string_view kSwitches[] = {"--silent", "--json", "--service"};
+    static constexpr std::string_view kSwitches[] = {"--silent", "--json", "--service", "--password-stdin"};
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& word = argv[i];
         if (word == "--") break;
@@ -244,6 +261,9 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
 
     for (auto& [app, build] : leaves_) {
         if (app != &chosen) continue;
+        // A service user has no password to read.
+        if (app == create_user_ && values_.service && values_.password_stdin)
+            return usage_error(chosen, "the argument '--service' cannot be used with '--password-stdin'");
         Args args = values_.args;
         args.command = build(values_);
         if (app == issue_token_ && values_.exp) {
