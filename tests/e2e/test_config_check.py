@@ -72,7 +72,7 @@ def test_without_key_file_and_with_odd_values(tmp_path):
     result = run(["-j", "-c", str(config), "config", "check"])
     assert json.loads(result.stdout)["key_file"] is None
     # A value that would break the line or mislead a script is quoted and escaped.
-    config = client_file(directory / "client.toml", " http://h\n")
+    config = write(directory / "client.toml", 'url = " http://h\\n"\n')
     result = run(["-c", str(config), "config", "check"])
     assert result.stdout.splitlines()[2] == 'url:             " http://h\\n"'
 

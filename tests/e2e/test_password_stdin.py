@@ -4,7 +4,7 @@ shows in no output or log."""
 import pytest
 
 from conftest import report_line, run
-from gateway_double import Reply
+from gateway_double import Reply, User
 from support_present import client_config, request_body
 
 LIMIT = 64 * 1024
@@ -43,6 +43,8 @@ def run_detached(config, command, stdin: bytes, env=None):
         "limit-with-lf", "limit-without-lf"])
 @pytest.mark.parametrize("command, method", COMMANDS, ids=["password", "create"])
 def test_password_from_standard_input_is_sent(config, gateway, command, method, stdin, password):
+    if method == "admin.user.set_password":
+        gateway.store.users["bob"] = User("reg", "before")
     result = run_detached(config, command, stdin)
     assert (result.status, result.stdout, result.stderr) == (0, "OK\n", "")
     [request] = gateway.requests

@@ -36,6 +36,9 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"user", "create", "--service", "bob"}), with(CreateUserCommand{"bob", true})},
         {words({"user", "delete", "bob"}), with(DeleteUserCommand{"bob"})},
         {words({"user", "password", "bob"}), with(SetPasswordCommand{"bob"})},
+        {words({"user", "password", "--password-stdin", "bob"}), with(SetPasswordCommand{"bob", true})},
+        {words({"user", "create", "bob", "--password-stdin"}), with(CreateUserCommand{"bob", false, true})},
+        {words({"-c", "gw.toml", "config", "check"}), with(CheckConfigCommand{}, false, false, "gw.toml")},
         {words({"user", "invalidate", "bob"}), with(InvalidateCommand{"bob"})},
         {words({"user", "issue-app-token", "-u", "alice"}), with(IssueAppTokenCommand{"alice", {}, std::nullopt})},
         {words({"user", "issue-app-token", "--user", "alice", "-a", "a,b", "--app", "c", "-x", "+30"}),
@@ -104,6 +107,12 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"-c"}), 2, "error: ", ""},
         {words({"test", "app", "list"}), 2, "error: unexpected argument 'app' found", "Usage: admin-cli test"},
         {words({"help", "nope"}), 2, "error: unrecognized subcommand 'nope'", ""},
+        {words({"config"}), 2, "Usage: admin-cli config <COMMAND>\n", ""},
+        {words({"user", "create", "-r", "bob", "--password-stdin"}), 2,
+         "error: the argument '--service' cannot be used with '--password-stdin'", "Usage: admin-cli user create"},
+        {words({"user", "password", "bob", "--password-stdin=true"}), 2,
+         "error: unexpected value 'true' for '--password-stdin' found", ""},
+        {words({"user", "delete", "bob", "--password-stdin"}), 2, "error: ", "Usage: admin-cli user delete"},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
@@ -148,6 +157,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  group\n"
               "  user\n"
               "  version\n"
+              "  config\n"
               "  help     Print this message or the help of the given subcommand(s)\n"
               "\n"
               "Options:\n"
