@@ -59,7 +59,7 @@ std::string run_command(const Args& args, AdminApi& api) {
                 if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
                 return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
             },
-            [&](const CheckConfigCommand&) -> std::string { throw CoreError::failed("config check sends no request"); },
+            [&](const CheckConfigCommand&) -> std::string { throw CoreError::failed("config check is answered before the key"); },
         },
         args.command);
 }
@@ -67,6 +67,7 @@ std::string run_command(const Args& args, AdminApi& api) {
 }  // namespace
 
 std::string execute_command(const Args& args, boost::asio::io_context& io) {
+    // The check stops after the configuration: no key is read or made, no client is built.
     if (std::holds_alternative<CheckConfigCommand>(args.command)) return check_configuration(args);
     const ClientConfig config = load_configuration(args.config);
     std::optional<RequestSigner> signer;
