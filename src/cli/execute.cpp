@@ -2,13 +2,17 @@
 
 #include "admin/admin_key.hpp"
 #include "admin/request_signer.hpp"
+#include "cli/config_check.hpp"
 #include "cli/password_prompt.hpp"
+#include "cli/password_stdin.hpp"
 #include "config/load.hpp"
 #include "core/error.hpp"
 #include "output/present.hpp"
 #include "rpc/admin_api.hpp"
 #include "rpc/http_transport.hpp"
 #include "rpc/rpc_client.hpp"
+
+#include <unistd.h>
 
 #include <optional>
 
@@ -19,6 +23,10 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+
+SecretString ask_password(const std::string& user, bool from_standard_input) {
+    return from_standard_input ? read_password_input(STDIN_FILENO) : prompt_password(user);
+}
 
 // Turns the command into its one call and the text it prints. Runs after the configuration,
 // the key and the client exist, so their problems are reported before anyone is prompted.
@@ -36,13 +44,13 @@ std::string run_command(const Args& args, AdminApi& api) {
             [&](const RemoveUserFromGroupCommand& c) { api.remove_user_from_group(c.group, c.user); return done(); },
             [&](const ListUsersCommand&) { return present_users(api.list_users(), args.json); },
             [&](const CreateUserCommand& c) {
-                const SecretString password = c.service ? SecretString{} : prompt_password(c.user);
+                const SecretString password = c.service ? SecretString{} : ask_password(c.user, c.password_stdin);
                 api.create_user(c.user, password);
                 return done();
             },
             [&](const DeleteUserCommand& c) { api.delete_user(c.user); return done(); },
             [&](const SetPasswordCommand& c) {
-                const SecretString password = prompt_password(c.user);
+                const SecretString password = ask_password(c.user, c.password_stdin);
                 api.set_password(c.user, password);
                 return done();
             },
@@ -51,7 +59,7 @@ std::string run_command(const Args& args, AdminApi& api) {
                 if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
                 return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
             },
-            [&](const CheckConfigCommand&) -> std::string { throw CoreError::failed("config check is not available"); },
+            [&](const CheckConfigCommand&) -> std::string { throw CoreError::failed("config check is answered before the key"); },
         },
         args.command);
 }
@@ -59,6 +67,8 @@ std::string run_command(const Args& args, AdminApi& api) {
 }  // namespace
 
 std::string execute_command(const Args& args, boost::asio::io_context& io) {
+    // The check stops after the configuration: no key is read or made, no client is built.
+    if (std::holds_alternative<CheckConfigCommand>(args.command)) return check_configuration(args);
     const ClientConfig config = load_configuration(args.config);
     std::optional<RequestSigner> signer;
     if (config.key_file) signer.emplace(load_admin_key(*config.key_file));

@@ -5,6 +5,7 @@
 #include "core/file_descriptor.hpp"
 #include "config/gateway/config.hpp"
 #include "core/error.hpp"
+#include "core/log.hpp"
 
 #include <sys/stat.h>
 
@@ -86,12 +87,13 @@ ConfigVariant decide_shape(const toml::table& document) {
 }
 
 // The parent as a path's components see it: trailing '/' do not start a component, and
-// the root and the empty path have none.
+// the root and the empty path have none. A bare file name lies in the working directory, so
+// its parent is ".".
 std::optional<std::string> parent_of(std::string_view path) {
     while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
     if (path.empty() || path == "/") return std::nullopt;
     const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos) return std::string{};
+    if (slash == std::string_view::npos) return std::string{"."};
     std::string_view parent = path.substr(0, slash);
     while (parent.size() > 1 && parent.ends_with('/')) parent.remove_suffix(1);
     return std::string{parent.empty() ? "/" : parent};
@@ -101,7 +103,9 @@ std::string config_directory(const std::string& config_path) {
     const auto parent = parent_of(config_path);
     if (!parent) throw CoreError::failed("Invalid config path");
     const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(parent->c_str(), nullptr), &std::free};
-    if (!resolved) throw CoreError::io(system_error_text(errno));
+    if (!resolved) {
+        throw CoreError::io("failed to resolve configuration directory `" + *parent + "`: " + system_error_text(errno));
+    }
     return resolved.get();
 }
 
@@ -115,23 +119,35 @@ std::string join(const std::string& directory, const std::string& relative) {
 
 }  // namespace
 
-ClientConfig load_configuration(const std::string& config_path, const std::string& gateway_config_path) {
-    const std::string file = find_config_file(config_path, gateway_config_path);
-    const ConfigVariant shape = decide_shape(parse_toml(read_text_file(file), file));
+std::string_view shape_name(ConfigShape shape) {
+    return shape == ConfigShape::Client ? "client" : "gateway";
+}
+
+LoadedConfiguration load_configuration_details(const std::string& config_path,
+                                               const std::string& gateway_config_path) {
+    LoadedConfiguration loaded{find_config_file(config_path, gateway_config_path), ConfigShape::Client, {}};
+    const ConfigVariant document = decide_shape(parse_toml(read_text_file(loaded.file), loaded.file));
+    if (std::holds_alternative<Config>(document)) loaded.shape = ConfigShape::Gateway;
+    log_record(LogLevel::Info, "holvane::config", "Read configuration",
+               {{"path", loaded.file}, {"shape", shape_name(loaded.shape)}});
     // The directory comes from the path given, even when the gateway file was read.
     const std::string directory = config_directory(config_path);
 
-    ClientConfig result;
-    if (const auto* client = std::get_if<ClientConfig>(&shape)) {
+    ClientConfig& result = loaded.config;
+    if (const auto* client = std::get_if<ClientConfig>(&document)) {
         result = *client;
         strip_trailing_slashes(result.url);
     } else {
-        result = to_client_config(std::get<Config>(shape));
+        result = to_client_config(std::get<Config>(document));
     }
     if (result.key_file && !result.key_file->starts_with('/')) {
         result.key_file = join(directory, *result.key_file);
     }
-    return result;
+    return loaded;
+}
+
+ClientConfig load_configuration(const std::string& config_path, const std::string& gateway_config_path) {
+    return load_configuration_details(config_path, gateway_config_path).config;
 }
 
 }  // namespace admin_cli

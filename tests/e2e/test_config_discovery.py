@@ -61,15 +61,21 @@ def test_unusable_file_is_reported_and_nothing_is_written(content, expected, tmp
     assert snapshot(tmp_path) == before
 
 
-@pytest.mark.parametrize("content, expected", [
-    ('url = "http://127.0.0.1:1"\nkey_file = "admin.pem"\n', report("Io", "No such file or directory")),
-    # Read before the directory is looked at: a bad file wins over the missing parent.
-    ('url = 5\n', NO_SHAPE),
-])
-def test_path_without_directory_part_is_read_but_has_no_directory(content, expected, tmp_path):
-    write(tmp_path / "client.toml", content)
+def test_path_without_directory_part_lies_in_the_working_directory(gateway, admin_key_file, tmp_path):
+    client_file(tmp_path / "client.toml", gateway.url, admin_key_file.name)
+    before = snapshot(tmp_path)
+    result = run(["--config", "client.toml", "test"], cwd=tmp_path, env={"HOLVANE_LOG": "info"})
+    assert (result.status, result.stdout) == (0, "OK\n")
+    key = tmp_path.resolve() / admin_key_file.name
+    assert f'INFO holvane::admin: Loading admin key path="{key}"' in result.stderr.splitlines()
+    assert gateway.requests[0].auth_error is None
+    assert snapshot(tmp_path) == before
+
+
+def test_bad_file_without_directory_part_is_reported(tmp_path):
+    write(tmp_path / "client.toml", 'url = 5\n')
     result = run(["--config", "client.toml", "test"], cwd=tmp_path)
-    assert outcome(result) == (1, "", expected)
+    assert outcome(result) == (1, "", NO_SHAPE)
     assert sorted(os.listdir(tmp_path)) == ["client.toml"]
 
 
@@ -124,7 +130,9 @@ def test_relative_key_file_lies_in_the_resolved_config_directory(config_path, tm
     (real / "link").symlink_to(real / "conf")
     result = run(["--config", str(tmp_path / config_path), "test"], env={"HOLVANE_LOG": "info"})
     key = real / "conf" / "keys" / "admin.pem"
-    assert result.stderr.splitlines()[0] == f'INFO holvane::admin: Loading admin key path="{key}"'
+    assert result.stderr.splitlines()[:2] == [
+        f'INFO holvane::config: Read configuration path="{tmp_path / config_path}" shape="client"',
+        f'INFO holvane::admin: Loading admin key path="{key}"']
     assert key.stat().st_size == 241
 
 

@@ -168,10 +168,12 @@ def test_key_path_failures_create_nothing(key_file, expected, tmp_path):
 
 @pytest.mark.parametrize("level, key_exists, records", [
     (None, False, []),
-    ("info", False, ["INFO holvane::admin: Loading admin key path=\"{key}\"",
+    ("info", False, ["INFO holvane::config: Read configuration path=\"{config}\" shape=\"client\"",
+                     "INFO holvane::admin: Loading admin key path=\"{key}\"",
                      "WARN holvane::admin: File does not exist. Generating new admin key key_file=\"{key}\""]),
     ("warn", False, ["WARN holvane::admin: File does not exist. Generating new admin key key_file=\"{key}\""]),
-    ("info", True, ["INFO holvane::admin: Loading admin key path=\"{key}\""]),
+    ("info", True, ["INFO holvane::config: Read configuration path=\"{config}\" shape=\"client\"",
+                    "INFO holvane::admin: Loading admin key path=\"{key}\""]),
     ("error", False, []),
     ("verbose", False, []),
 ])
@@ -181,5 +183,5 @@ def test_log_records_appear_only_when_switched_on(level, key_exists, records, se
         key_path.write_bytes(admin_key_file.read_bytes())
     env = {} if level is None else {"HOLVANE_LOG": level}
     result = run(["--config", str(config), "test"], env=env)
-    expected = "".join(line.format(key=key_path.resolve()) + "\n" for line in records)
+    expected = "".join(line.format(key=key_path.resolve(), config=config) + "\n" for line in records)
     assert (result.status, result.stdout, result.stderr) == (0, "OK\n", expected)

@@ -40,6 +40,7 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"-c", "gw.toml", "-j", "config", "check"}), with(CheckConfigCommand{}, true, false, "gw.toml")},
         {words({"user", "delete", "bob"}), with(DeleteUserCommand{"bob"})},
         {words({"user", "password", "bob"}), with(SetPasswordCommand{"bob", false})},
+        {words({"-c", "gw.toml", "config", "check"}), with(CheckConfigCommand{}, false, false, "gw.toml")},
         {words({"user", "invalidate", "bob"}), with(InvalidateCommand{"bob"})},
         {words({"user", "issue-app-token", "-u", "alice"}), with(IssueAppTokenCommand{"alice", {}, std::nullopt})},
         {words({"user", "issue-app-token", "--user", "alice", "-a", "a,b", "--app", "c", "-x", "+30"}),
@@ -129,6 +130,11 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"-c"}), 2, "error: ", ""},
         {words({"test", "app", "list"}), 2, "error: unexpected argument 'app' found", "Usage: admin-cli test"},
         {words({"help", "nope"}), 2, "error: unrecognized subcommand 'nope'", ""},
+        {words({"user", "create", "-r", "bob", "--password-stdin"}), 2,
+         "error: the argument '--password-stdin' cannot be used with '--service'", "Usage: admin-cli user create"},
+        {words({"user", "password", "bob", "--password-stdin=true"}), 2,
+         "error: unexpected value 'true' for '--password-stdin' found", ""},
+        {words({"user", "delete", "bob", "--password-stdin"}), 2, "error: ", "Usage: admin-cli user delete"},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);

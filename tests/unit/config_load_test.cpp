@@ -132,19 +132,55 @@ TEST_F(LoadConfiguration, DiscoveryFailures) {
 
     write("gateway.toml", "[server]\ntimeout = 5\n");
     EXPECT_EQ(failure((root_ / "no/such/dir/client.toml").string()),
-              "Io(\"No such file or directory\")");
+              "Io(\"failed to resolve configuration directory `" + (root_ / "no/such/dir").string() +
+                  "`: No such file or directory\")");
     EXPECT_EQ(failure(""), "Failed(\"Invalid config path\")");
     // Read as a gateway file, and the directory is found before the conversion fails.
     EXPECT_EQ(failure(gateway_), "Failed(\"No listeners configured\")");
 }
 
-TEST_F(LoadConfiguration, PathWithoutDirectoryPartHasNoConfigurationDirectory) {
-    write("client.toml", "url = 'u'\n");
-    const fs::path previous = fs::current_path();
-    fs::current_path(root_);
-    const std::string result = failure("client.toml");
-    fs::current_path(previous);
-    EXPECT_EQ(result, "Io(\"No such file or directory\")");
+// Changes the working directory for one scope.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+    ~InDirectory() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+TEST_F(LoadConfiguration, PathWithoutDirectoryPartLiesInTheWorkingDirectory) {
+    write("etc/client.toml", "url = 'u'\nkey_file = 'admin.key'\n");
+    const std::string key = (root_ / "etc/admin.key").string();
+    const ClientConfig expected{key, "u", {10, 0}};
+    InDirectory in{root_ / "etc"};
+    for (const char* given : {"client.toml", "./client.toml"}) {
+        EXPECT_EQ(load(given), expected) << given;
+    }
+    // The gateway file read in its stead resolves against the working directory too.
+    write("gateway.toml", "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n[admin]\nkey_file = 'a.key'\nallow = []\n");
+    EXPECT_EQ(load("missing.toml").key_file, (root_ / "etc/a.key").string());
+}
+
+TEST_F(LoadConfiguration, UnresolvableWorkingDirectoryIsNamed) {
+    write("gateway.toml", "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n");
+    fs::create_directories(root_ / "gone");
+    InDirectory in{root_ / "gone"};
+    fs::remove(root_ / "gone");
+    EXPECT_EQ(failure("client.toml"),
+              "Io(\"failed to resolve configuration directory `.`: No such file or directory\")");
+}
+
+TEST_F(LoadConfiguration, ReportsTheFileReadAndItsShape) {
+    const std::string client = write("client.toml", "url = 'u'\n");
+    write("gateway.toml", "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n");
+    const LoadedConfiguration from_client = load_configuration_details(client, gateway_);
+    EXPECT_EQ(from_client.file, client);
+    EXPECT_EQ(from_client.shape, ConfigShape::Client);
+    const LoadedConfiguration from_gateway = load_configuration_details((root_ / "missing.toml").string(), gateway_);
+    EXPECT_EQ(from_gateway.file, gateway_);
+    EXPECT_EQ(from_gateway.shape, ConfigShape::Gateway);
+    EXPECT_EQ(from_gateway.config.url, "http://h:1");
 }
 
 TEST_F(LoadConfiguration, SymbolicLinksAreFollowedAndResolved) {
