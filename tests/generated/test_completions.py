@@ -1,6 +1,7 @@
 """Each completion file in its real shell: what it offers at every level of the command tree."""
 import shutil
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -65,6 +66,22 @@ def test_bash(generated, line, offered, with_helpers):
 @pytest.mark.parametrize("line, offered", CASES)
 def test_fish(generated, line, offered):
     got = fish_offers(generated, line)
+    if offered is None:
+        assert "admin-cli.1" in got and "_admin-cli" in got
+    else:
+        assert got == offered
+
+
+def zsh_offers(generated, line):
+    script = Path(__file__).with_name("zsh_complete.zsh")
+    result = subprocess.run(["zsh", "-f", str(script), str(generated), line], capture_output=True, text=True,
+                            cwd=generated, check=True, timeout=60)
+    return sorted(set(filter(None, result.stdout.splitlines())))
+
+
+@pytest.mark.parametrize("line, offered", CASES)
+def test_zsh(generated, line, offered):
+    got = zsh_offers(generated, line)
     if offered is None:
         assert "admin-cli.1" in got and "_admin-cli" in got
     else:
