@@ -182,4 +182,9 @@ def test_log_records_appear_only_when_switched_on(level, key_exists, records, se
     env = {} if level is None else {"HOLVANE_LOG": level}
     result = run(["--config", str(config), "test"], env=env)
     expected = "".join(line.format(key=key_path.resolve()) + "\n" for line in records)
-    assert (result.status, result.stdout, result.stderr) == (0, "OK\n", expected)
+    lines = result.stderr.splitlines(keepends=True)
+    admin_lines = "".join(line for line in lines if " holvane::admin: " in line)
+    assert (result.status, result.stdout, admin_lines) == (0, "OK\n", expected)
+    # Records of other parts of the program may come too, but only at the levels switched on.
+    shown = {"error": ["ERROR"], "warn": ["ERROR", "WARN"], "info": ["ERROR", "WARN", "INFO"]}.get(level, [])
+    assert all(line.split(" ", 1)[0] in shown and " holvane::" in line for line in lines)
