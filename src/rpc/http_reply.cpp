@@ -145,4 +145,54 @@ bool ConnectReplyReader::opens_tunnel(std::size_t bytes_after_head) const {
     return state_->parser.get().result_int() / 100 == 2 && bytes_after_head == 0;
 }
 
+namespace {
+
+// Hands `bytes` to `step` in pieces, keeping what it leaves unread for the next call, until it
+// reports completion; at the end of the bytes, `at_end` must complete it or throw. Returns how
+// many bytes were left after completion.
+template <class Step, class AtEnd>
+std::size_t deliver(std::string_view bytes, std::size_t piece, Step step, AtEnd at_end) {
+    std::string pending;
+    for (;;) {
+        const std::string_view next = bytes.substr(0, piece == 0 ? bytes.size() : piece);
+        bytes.remove_prefix(next.size());
+        pending.append(next);
+        std::string_view input{pending};
+        const bool done = step(input);
+        if (done) return input.size() + bytes.size();
+        pending.erase(0, pending.size() - input.size());
+        if (next.empty()) {
+            at_end();
+            return 0;
+        }
+    }
+}
+
+}  // namespace
+
+HttpReplyParts read_reply(std::string_view bytes, std::size_t piece, std::uint64_t body_limit) {
+    ReplyReader reader(body_limit);
+    HttpReplyParts parts;
+    bool head_done = false;
+    deliver(
+        bytes, piece,
+        [&](std::string_view& input) {
+            if (!head_done && !(head_done = reader.read_head(input))) return false;
+            return reader.status() != 200 || reader.read_body(input);
+        },
+        [&] { reader.end_of_input(); });
+    parts.status = reader.status();
+    parts.location = reader.location();
+    if (parts.status == 200) parts.body = reader.take_body();
+    return parts;
+}
+
+bool read_connect_reply(std::string_view bytes, std::size_t piece) {
+    ConnectReplyReader reader;
+    const std::size_t after_head = deliver(
+        bytes, piece, [&](std::string_view& input) { return reader.read_head(input); },
+        [&] { reader.end_of_input(); });
+    return reader.opens_tunnel(after_head);
+}
+
 }  // namespace admin_cli

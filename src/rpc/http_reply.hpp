@@ -51,7 +51,7 @@ public:
     ~ConnectReplyReader();
 
     bool read_head(std::string_view& input);
-    void end_of_input();  // always throws: the head is unfinished
+    void end_of_input();  // throws unless the head is complete
 
     // A 2xx answer with nothing after its head. Bytes sent ahead of the client's TLS hello cannot
     // come from the origin, so they end the attempt rather than being taken for its reply.
@@ -61,5 +61,18 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// A whole reply held in memory, delivered to a ReplyReader in pieces of `piece` bytes (0: all
+// at once) as a socket may deliver it, the body read only for status 200; then the end of the
+// connection. Tests and fuzzers read replies through it; it throws like the reader.
+struct HttpReplyParts {
+    unsigned status = 0;
+    std::string location;
+    std::string body;
+};
+HttpReplyParts read_reply(std::string_view bytes, std::size_t piece, std::uint64_t body_limit = kMaxReplyBody);
+
+// The same for a proxy's answer to CONNECT: whether it opens the tunnel.
+bool read_connect_reply(std::string_view bytes, std::size_t piece);
 
 }  // namespace admin_cli

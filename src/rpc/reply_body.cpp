@@ -33,13 +33,11 @@ bool ReplyBody::append(std::string_view bytes) {
 std::string ReplyBody::take() {
     if (length_known_ || blocks_.empty()) return std::move(text_);
     std::string whole;
-    whole.resize_and_overwrite(static_cast<std::size_t>(size_), [this](char* out, std::size_t size) {
-        for (std::string& block : blocks_) {
-            out = std::copy(block.begin(), block.end(), out);
-            std::string{}.swap(block);
-        }
-        return size;
-    });
+    whole.reserve(static_cast<std::size_t>(size_));
+    for (std::string& block : blocks_) {
+        whole.append(block);
+        std::string{}.swap(block);
+    }
     blocks_.clear();
     return whole;
 }
