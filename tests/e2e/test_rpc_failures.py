@@ -182,9 +182,9 @@ def test_endless_body_stops_at_the_limit_in_bounded_memory(admin_key_file, tmp_p
         config = client_file(tmp_path, peer.url, key_file=admin_key_file, timeout="100s")
         result, peak = run_measured(config, ["test"])
     assert outcome(result) == (1, "", DECODING)
-    # The limit plus room for the program, the last block and a sanitizer's shadow memory; a
-    # buffer that doubles on the way reaches 1.5 to 2 times the limit.
-    assert peak < REPLY_LIMIT * 9 // 8 + (64 << 20)
+    # About the limit plus a few MiB (1035 MiB measured), with room for a sanitizer's shadow
+    # memory and runtime (1222 MiB); a buffer that doubles on the way reaches 1.5 to 2 times it.
+    assert peak < REPLY_LIMIT * 5 // 4 + (64 << 20)
 
 
 def test_time_out_also_bounds_a_body_that_keeps_coming(admin_key_file, tmp_path):
