@@ -4,7 +4,10 @@
 #include "rpc/http_transport.hpp"
 
 #include "core/error.hpp"
+#include "core/log.hpp"
 #include "core/secret.hpp"
+#include "rpc/http_reply.hpp"
+#include "rpc/rpc_envelope.hpp"
 #include "rpc/tls_trust.hpp"
 #include "rpc/url.hpp"
 
@@ -15,6 +18,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/ssl/stream.hpp>
@@ -22,11 +26,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/span_body.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
@@ -43,10 +44,14 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using asio::use_awaitable;
 
+using boost::system::error_code;
+using boost::system::system_error;
+
 constexpr int max_redirects = 10;
-// Far above any real reply, yet a bound on what a broken peer can make us allocate.
-constexpr std::uint64_t body_limit = std::uint64_t{1} << 30;
-constexpr std::uint32_t header_limit = 64 * 1024;
+// Bytes asked of the socket per read. Small steps keep the time-out's timer running on time
+// however fast a peer sends.
+constexpr std::size_t read_size = 64 * 1024;
+constexpr std::string_view log_target = "holvane::rpc";
 
 std::string sending_failed(const Url& url) { return "error sending request for url (" + url.text() + ")"; }
 std::string redirect_failed(const Url& url) { return "error following redirect for url (" + url.text() + ")"; }
@@ -79,21 +84,9 @@ bool is_redirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The signature fields are a credential that the gateway accepts for minutes: they never go to
-// another origin.
-void drop_credentials(HttpRequest& request) {
-    std::erase_if(request.headers, [](const auto& field) {
-        return field.first == "date" || field.first == "content-digest" || field.first == "signature-input" ||
-               field.first == "signature";
-    });
-}
-
-void become_get(HttpRequest& request) {
-    request.method = "GET";
-    wipe_string(request.body);
-    std::erase_if(request.headers, [](const auto& field) {
-        return field.first == "content-type" || field.first == "content-digest";
-    });
+// 301, 302 and 303 turn any method but GET and HEAD into a GET without a body.
+bool keeps_method(unsigned status, std::string_view method) {
+    return status == 307 || status == 308 || method == "GET" || method == "HEAD";
 }
 
 std::chrono::steady_clock::duration to_chrono(Duration timeout) {
@@ -109,6 +102,36 @@ struct Reply {
     std::string body;
 };
 
+std::string_view contents(const boost::beast::flat_buffer& buffer) {
+    return {static_cast<const char*>(buffer.data().data()), buffer.size()};
+}
+
+// Runs `step` over the bytes that have arrived, reading more until it reports its part complete.
+// The end of the connection goes to `at_end`, which throws unless that completes the part.
+template <class Stream, class Step, class AtEnd>
+asio::awaitable<void> read_until(Stream& stream, boost::beast::flat_buffer& buffer, Step step, AtEnd at_end) {
+    for (;;) {
+        std::string_view input = contents(buffer);
+        const bool done = step(input);
+        buffer.consume(buffer.size() - input.size());
+        if (done) co_return;
+        const std::size_t room = buffer.max_size() - buffer.size();
+        if (room == 0) throw system_error(boost::beast::http::error::buffer_overflow);
+        error_code ec;
+        const std::size_t received = co_await stream.async_read_some(buffer.prepare(std::min(room, read_size)),
+                                                                     asio::redirect_error(use_awaitable, ec));
+        if (ec == asio::error::eof) {
+            at_end();
+            co_return;
+        }
+        if (ec) throw system_error(ec);
+        buffer.commit(received);
+    }
+}
+
+// Room for a whole head plus one read.
+boost::beast::flat_buffer reply_buffer() { return boost::beast::flat_buffer(kMaxReplyHead + read_size); }
+
 // One connection: a socket, and TLS over it for https.
 struct Connection {
     explicit Connection(asio::io_context& io) : socket(io) {}
@@ -122,9 +145,6 @@ public:
     Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context,
              Url url)
         : io_(io), proxies_(proxies), tls_context_(std::move(tls_context)), resolver_(io), url_(std::move(url)) {}
-    ~Exchange() {
-        if (redirected_) wipe_string(redirected_->body);
-    }
 
     const Url& current_url() const { return url_; }
 
@@ -138,42 +158,44 @@ public:
         }
     }
 
-    asio::awaitable<HttpResponse> run(const HttpRequest& original) {
-        const HttpRequest* request = &original;
+    asio::awaitable<HttpResponse> run(const HttpRequest& request) {
         for (int redirects = 0;; ++redirects) {
-            Reply reply = co_await send_once(*request);
+            Reply reply = co_await send_once(request);
             if (!is_redirect(reply.status) || reply.location.empty())
                 co_return HttpResponse{reply.status, std::move(reply.body)};
             if (redirects == max_redirects) throw CoreError::failed(redirect_failed(url_));
-            Url next = follow(reply.location);
-            if (!redirected_) redirected_ = original;
-            if (reply.status <= 303 && redirected_->method != "GET" && redirected_->method != "HEAD")
-                become_get(*redirected_);
-            if (!same_origin(url_, next)) drop_credentials(*redirected_);
-            request = &*redirected_;
+            Url next = follow(reply, request.method);
+            log_record(LogLevel::Info, log_target, "Following redirect",
+                       {{"status", std::to_string(reply.status)}, {"url", next.text()}});
             url_ = std::move(next);
         }
     }
 
 private:
-    Url follow(std::string_view location) const {
+    // A redirect is followed only where it leaves the call as it is: on the same origin, so that
+    // neither the body (which may hold a password) nor the signature goes elsewhere and https is
+    // never left, and with the same method and body.
+    Url follow(const Reply& reply, std::string_view method) const {
         std::optional<Url> next;
         try {
-            next = resolve_url(url_, location);
+            next = resolve_url(url_, reply.location);
         } catch (const CoreError&) {
-            throw CoreError::failed(redirect_failed(url_));
         }
-        // Leaving TLS would expose the credential and the reply to the network.
-        if (url_.is_https() && !next->is_https()) throw CoreError::failed(redirect_failed(url_));
+        if (!next || !same_origin(url_, *next) || !keeps_method(reply.status, method))
+            throw CoreError::failed(redirect_failed(url_));
         return *next;
     }
 
     void check_deadline() const {
-        if (timed_out_) throw boost::system::system_error(asio::error::timed_out);
+        if (timed_out_) throw system_error(asio::error::timed_out);
     }
 
     asio::awaitable<Reply> send_once(const HttpRequest& request) {
         std::optional<Proxy> proxy = select_proxy(proxies_, url_);
+        if (proxy)
+            log_record(LogLevel::Debug, log_target, "Connecting through proxy", {{"proxy", proxy->address.text()}});
+        else
+            log_record(LogLevel::Debug, log_target, "Connecting directly");
         connection_.emplace(io_);
         co_await connect(proxy ? proxy->address : url_);
         if (!url_.is_https()) {
@@ -188,10 +210,13 @@ private:
         asio::ip::make_address(host, not_an_address);
         // Server name indication carries host names only, never addresses.
         if (not_an_address && SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()) != 1)
-            throw boost::system::system_error(asio::error::invalid_argument);
+            throw system_error(asio::error::invalid_argument);
         tls.set_verify_mode(ssl::verify_peer);
         tls.set_verify_callback(ssl::host_name_verification(host));
         co_await tls.async_handshake(ssl::stream_base::client, use_awaitable);
+        log_record(LogLevel::Debug, log_target, "TLS established",
+                   {{"version", SSL_get_version(tls.native_handle())},
+                    {"cipher", SSL_get_cipher_name(tls.native_handle())}});
         co_return co_await exchange(tls, request, url_.target, {});
     }
 
@@ -216,13 +241,12 @@ private:
         head += "\r\n";
         co_await asio::async_write(connection_->socket, asio::buffer(head), use_awaitable);
         wipe_string(head);
-        boost::beast::flat_buffer buffer;
-        http::response_parser<http::empty_body> parser;
-        parser.header_limit(header_limit);
-        parser.skip(true);  // a reply to CONNECT has no body: the tunnel follows
-        co_await http::async_read_header(connection_->socket, buffer, parser, use_awaitable);
-        if (parser.get().result_int() / 100 != 2 || buffer.size() != 0)
-            throw boost::system::system_error(asio::error::connection_refused);
+        auto buffer = reply_buffer();
+        ConnectReplyReader reader;
+        co_await read_until(
+            connection_->socket, buffer, [&](std::string_view& input) { return reader.read_head(input); },
+            [&] { reader.end_of_input(); });
+        if (!reader.opens_tunnel(buffer.size())) throw system_error(asio::error::connection_refused);
     }
 
     template <class Stream>
@@ -240,27 +264,36 @@ private:
         if (!request.body.empty() || (request.method != "GET" && request.method != "HEAD"))
             message.insert("content-length", std::to_string(request.body.size()));
         message.body() = {request.body.data(), request.body.size()};
+        if (log_enabled(LogLevel::Debug)) {
+            std::string names;
+            for (const auto& field : message) {
+                if (!names.empty()) names += ',';
+                names.append(field.name_string().data(), field.name_string().size());
+            }
+            log_record(LogLevel::Debug, log_target, "Request header names", {{"names", names}});
+        }
         co_await http::async_write(stream, message, use_awaitable);
 
-        boost::beast::flat_buffer buffer;
-        std::optional<http::response_parser<http::string_body>> parser;
-        do {  // interim 1xx replies are skipped
-            parser.emplace();
-            parser->header_limit(header_limit);
-            parser->body_limit(body_limit);
-            co_await http::async_read_header(stream, buffer, *parser, use_awaitable);
-        } while (parser->get().result_int() / 100 == 1 && parser->get().result_int() != 101);
-
+        auto buffer = reply_buffer();
+        ReplyReader reader;
+        co_await read_until(
+            stream, buffer, [&](std::string_view& input) { return reader.read_head(input); },
+            [&] { reader.end_of_input(); });
         Reply reply;
-        reply.status = parser->get().result_int();
-        if (is_redirect(reply.status)) {
-            auto location = parser->get().find(http::field::location);
-            if (location != parser->get().end()) reply.location = std::string{location->value()};
+        reply.status = reader.status();
+        if (is_redirect(reply.status)) reply.location = reader.location();
+        if (reply.status != 200) co_return reply;
+        try {
+            co_await read_until(
+                stream, buffer, [&](std::string_view& input) { return reader.read_body(input); },
+                [&] { reader.end_of_input(); });
+        } catch (const system_error&) {
+            // The request went out and a reply came: only the body failed (too large, cut
+            // short, badly framed). The time-out stays a sending failure, whatever it cut.
+            if (timed_out_) throw;
+            throw CoreError::failed(kDecodeFailure);
         }
-        if (reply.status == 200) {
-            co_await http::async_read(stream, buffer, *parser, use_awaitable);
-            reply.body = std::move(parser->get().body());
-        }
+        reply.body = reader.take_body();
         co_return reply;
     }
 
@@ -269,7 +302,6 @@ private:
     std::function<ssl::context&()> tls_context_;
     tcp::resolver resolver_;
     Url url_;
-    std::optional<HttpRequest> redirected_;
     std::optional<Connection> connection_;
     bool timed_out_ = false;
 };
@@ -282,6 +314,8 @@ public:
     HttpResponse send(const HttpRequest& request) override {
         Url url = parse_url(request.url);
         check_request(request);
+        log_record(LogLevel::Info, log_target, "Sending request", {{"method", request.method}, {"url", url.text()}});
+        const auto started = std::chrono::steady_clock::now();
         Exchange exchange(io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url));
 
         asio::steady_timer deadline(io_);
@@ -299,7 +333,15 @@ public:
         });
         io_.run();
 
-        if (!failure) return response;
+        if (!failure) {
+            const auto elapsed = std::chrono::steady_clock::now() - started;
+            log_record(LogLevel::Info, log_target, "Received response",
+                       {{"status", std::to_string(response.status)},
+                        {"bytes", std::to_string(response.body.size())},
+                        {"elapsed_ms",
+                         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())}});
+            return response;
+        }
         try {
             std::rethrow_exception(failure);
         } catch (const CoreError&) {

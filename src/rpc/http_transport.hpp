@@ -17,10 +17,13 @@ namespace admin_cli {
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Sends the request over HTTP/1.1 and follows up to 10 redirects. The body is read only
-    // for a 200 reply; any other status comes back with an empty body, since no caller reads
-    // one. The request's "host", "content-length" and "transfer-encoding" fields, if any, are
-    // replaced by the transport's own.
+    // Sends the request over HTTP/1.1 and follows up to 10 redirects, but only those that leave
+    // the request as it is: to the same origin, with the same method and body (307 and 308, or
+    // any redirect of a GET). Any other redirect fails with "error following redirect". The
+    // body is read only for a 200 reply, at most kMaxReplyBody bytes; one that is too large or
+    // breaks off fails with "error decoding response body". Any other status comes back with an
+    // empty body, since no caller reads one. The request's "host", "content-length" and
+    // "transfer-encoding" fields, if any, are replaced by the transport's own.
     virtual HttpResponse send(const HttpRequest& request) = 0;
 };
 

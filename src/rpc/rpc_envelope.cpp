@@ -49,8 +49,6 @@ private:
     std::string text_;
 };
 
-const char* const kDecodeFailure = "error decoding response body";
-
 struct TooDeep {};
 
 json parse_body(std::string_view body) {

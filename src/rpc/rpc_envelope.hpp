@@ -18,6 +18,9 @@ std::string serialise_request(std::uint64_t id, std::string_view method, const n
 // for an error reply and "error decoding response body" for anything that is neither.
 nlohmann::json decode_reply(std::string_view body);
 
+// The failure text for a reply body that cannot be read or decoded.
+inline constexpr char kDecodeFailure[] = "error decoding response body";
+
 // Deepest nesting accepted in a reply; deeper text is refused before it becomes a value.
 inline constexpr int kMaxReplyDepth = 128;
 

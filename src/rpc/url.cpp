@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace admin_cli {
@@ -111,6 +112,69 @@ std::string parse_ipv6(std::string_view literal) {
     return "[" + std::string{written} + "]";
 }
 
+// One part of an IPv4 host as URL parsers read it: decimal, octal after a leading "0", or hex
+// after "0x" ("0x" alone is 0). Values past 2^32 are capped there, which every caller refuses.
+std::optional<std::uint64_t> ipv4_number(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    unsigned radix = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        radix = 16;
+        text.remove_prefix(2);
+    } else if (text.size() >= 2 && text[0] == '0') {
+        radix = 8;
+        text.remove_prefix(1);
+    }
+    constexpr std::uint64_t cap = std::uint64_t{1} << 32;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        unsigned digit = is_digit(c) ? unsigned(c - '0') : (c >= 'a' && c <= 'f') ? unsigned(c - 'a' + 10) : radix;
+        if (digit >= radix) return std::nullopt;
+        value = std::min(value * radix + digit, cap);
+    }
+    return value;
+}
+
+// The dot-separated parts of a host, without one empty part at the end ("h.example." is
+// "h.example").
+std::vector<std::string_view> host_parts(std::string_view host) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        auto dot = host.find('.', start);
+        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+    return parts;
+}
+
+// A host whose last part is a number is an IPv4 address, and nothing else.
+bool ends_in_a_number(const std::vector<std::string_view>& parts) {
+    std::string_view last = parts.back();
+    if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
+    return ipv4_number(last).has_value();
+}
+
+// 1 to 4 numbers: each but the last is one byte, the last fills the remaining bytes, so
+// "127.1", "0x7f.0.0.1", "0177.0.0.1" and "2130706433" all mean 127.0.0.1.
+std::string parse_ipv4(const std::vector<std::string_view>& parts) {
+    if (parts.size() > 4) fail("invalid IPv4 address");
+    std::uint64_t address = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        auto number = ipv4_number(parts[i]);
+        bool last = i + 1 == parts.size();
+        if (!number || (!last && *number > 255)) fail("invalid IPv4 address");
+        if (last) {
+            if (*number >= (std::uint64_t{1} << (8 * (5 - parts.size())))) fail("invalid IPv4 address");
+            address += *number;
+        } else {
+            address += *number << (8 * (3 - i));
+        }
+    }
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
 std::string parse_host(std::string_view host) {
     if (host.empty()) fail("empty host");
     static constexpr std::string_view forbidden = " #%/:<>?@[\\]^|";
@@ -120,15 +184,8 @@ std::string parse_host(std::string_view host) {
             fail("invalid domain character");
     }
     std::string out = lower(host);
-    // A host whose last label is a number must be an IPv4 address.
-    auto label_start = out.find_last_of('.', out.size() - (out.back() == '.' ? 2 : 1));
-    std::string_view last_label{out};
-    last_label.remove_prefix(label_start == std::string::npos ? 0 : label_start + 1);
-    if (!last_label.empty() && last_label.back() == '.') last_label.remove_suffix(1);
-    if (!last_label.empty() && std::all_of(last_label.begin(), last_label.end(), is_digit)) {
-        in_addr address{};
-        if (inet_pton(AF_INET, out.c_str(), &address) != 1) fail("invalid IPv4 address");
-    }
+    auto parts = host_parts(out);
+    if (ends_in_a_number(parts)) return parse_ipv4(parts);
     return out;
 }
 

@@ -1,12 +1,15 @@
-"""Helpers for the RPC black-box tests: client files, a typist at a pseudo-terminal, and a tiny
-HTTP proxy and raw TCP peers on 127.0.0.1."""
+"""Helpers for the RPC black-box tests: client files, a typist at a pseudo-terminal, a run whose
+peak memory is measured, and a tiny HTTP proxy and raw TCP peers on 127.0.0.1."""
+import os
 import select
 import socket
 import struct
+import subprocess
+import tempfile
 import threading
+import time
 
-
-from conftest import Result, report_line, run
+from conftest import BINARY, Result, clean_env, report_line, run
 from support_present import run_on_terminal
 
 
@@ -29,13 +32,34 @@ def run_with(config, args, **kwargs):
 error_line = report_line
 
 
-def run_typing(args, typed: bytes) -> Result:
+def run_typing(args, typed: bytes, *, env=None) -> Result:
     """Runs the binary with a pseudo-terminal as its controlling terminal, types `typed` at the
     password prompt, and keeps what the terminal showed in `.screen`."""
-    run = run_on_terminal(args, typed)
+    run = run_on_terminal(args, typed, env=env)
     result = Result(run.status, run.stdout, run.stderr)
     result.screen = run.terminal.decode("utf-8", "replace")
     return result
+
+
+def run_measured(config, args, *, timeout=120) -> tuple[Result, int]:
+    """Runs the binary like run_with and returns its result and its peak resident memory in bytes."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        child = subprocess.Popen(["admin-cli", "--config", str(config), *args], executable=BINARY,
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=clean_env())
+        deadline = time.monotonic() + timeout
+        while True:
+            pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                child.kill()
+                raise AssertionError("the program did not end")
+            time.sleep(0.02)
+        child.returncode = os.waitstatus_to_exitcode(status)  # keeps Popen from waiting again
+        out.seek(0)
+        err.seek(0)
+        result = Result(child.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace"))
+    return result, usage.ru_maxrss * 1024
 
 
 class _Listener:
@@ -102,6 +126,35 @@ class RawPeer(_Listener):
             return
         conn.sendall(self.answer)
         self.stopping.wait(self.hold)
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.port}"
+
+
+class ZeroPeer(_Listener):
+    """Reads one request head, answers 200 with `head_fields`, then sends zero bytes in 1 MiB
+    blocks (as chunks when `chunked`) until the client hangs up, pausing `pause` seconds
+    between blocks."""
+
+    BLOCK = 1 << 20
+
+    def __init__(self, head_fields: bytes = b"", *, chunked=False, pause=0.0):
+        super().__init__()
+        self.head = b"HTTP/1.1 200 OK\r\n" + head_fields + (b"Transfer-Encoding: chunked\r\n" if chunked else b"") + b"\r\n"
+        block = bytes(self.BLOCK)
+        self.block = b"%x\r\n%s\r\n" % (len(block), block) if chunked else block
+        self.pause = pause
+        self.sent = 0
+
+    def handle(self, conn):
+        read_head(conn)
+        conn.sendall(self.head)
+        while not self.stopping.is_set():
+            conn.sendall(self.block)
+            self.sent += self.BLOCK
+            if self.pause:
+                time.sleep(self.pause)
 
     @property
     def url(self):

@@ -7,7 +7,7 @@ import time
 import pytest
 
 from gateway_double import GatewayDouble, Reply
-from support_rpc import Proxy, RawPeer, client_file, error_line, run_with
+from support_rpc import Proxy, RawPeer, ZeroPeer, client_file, error_line, run_measured, run_typing, run_with
 
 DECODING = error_line("Failed", "error decoding response body")
 USER = {"login": "ann", "active": 1, "kind": "reg", "created": 0, "last_login": 0, "groups": []}
@@ -146,13 +146,55 @@ def free_port():
         return sock.getsockname()[1]
 
 
-@pytest.mark.parametrize("answer", [None, b"garbage\r\n\r\n", b"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{"],
-                         ids=["reset", "garbage", "cut short"])
+@pytest.mark.parametrize("answer", [None, b"garbage\r\n\r\n", b"HTTP/1.1 200 OK\r\nContent-Len"],
+                         ids=["reset", "garbage", "head cut short"])
 def test_peer_that_breaks_the_exchange_is_a_sending_failure(admin_key_file, tmp_path, answer):
     with RawPeer(answer) as peer:
         config = client_file(tmp_path, peer.url, key_file=admin_key_file, timeout="5s")
         result = run_with(config, ["test"])
     assert outcome(result) == (1, "", sending_failed(peer.url))
+
+
+@pytest.mark.parametrize("answer", [
+    b"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{",
+    b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n{",
+    b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}XX0\r\n\r\n",
+    b"HTTP/1.1 200 OK\r\nContent-Length: 1073741825\r\n\r\n{",
+], ids=["cut short", "chunk cut short", "bad chunk framing", "over the limit"])
+def test_body_that_breaks_off_or_is_too_large_is_a_decoding_failure(admin_key_file, tmp_path, answer):
+    with RawPeer(answer) as peer:
+        config = client_file(tmp_path, peer.url, key_file=admin_key_file, timeout="5s")
+        result = run_with(config, ["test"])
+    assert outcome(result) == (1, "", DECODING)
+
+
+REPLY_LIMIT = 1 << 30
+
+
+@pytest.mark.parametrize("head_fields, chunked", [
+    (b"", True),
+    (b"Connection: close\r\n", False),  # until the connection ends
+    (b"Content-Length: %d\r\n" % (REPLY_LIMIT + 1), False),
+    (b"Content-Length: %d\r\n" % (1 << 62), False),
+], ids=["chunked", "until the end", "announced just over", "announced far over"])
+def test_endless_body_stops_at_the_limit_in_bounded_memory(admin_key_file, tmp_path, head_fields, chunked):
+    with ZeroPeer(head_fields, chunked=chunked) as peer:
+        config = client_file(tmp_path, peer.url, key_file=admin_key_file, timeout="100s")
+        result, peak = run_measured(config, ["test"])
+    assert outcome(result) == (1, "", DECODING)
+    # About the limit plus a few MiB (1035 MiB measured), with room for a sanitizer's shadow
+    # memory and runtime (1222 MiB); a buffer that doubles on the way reaches 1.5 to 2 times it.
+    assert peak < REPLY_LIMIT * 5 // 4 + (64 << 20)
+
+
+def test_time_out_also_bounds_a_body_that_keeps_coming(admin_key_file, tmp_path):
+    with ZeroPeer(chunked=True, pause=0.01) as peer:  # about 100 MB/s: the limit is never reached
+        config = client_file(tmp_path, peer.url, key_file=admin_key_file, timeout="1s")
+        started = time.monotonic()
+        result = run_with(config, ["test"])
+        assert time.monotonic() - started < 4
+    assert outcome(result) == (1, "", sending_failed(peer.url))
+    assert peer.sent > 0
 
 
 @pytest.mark.parametrize("url, problem", [
@@ -248,13 +290,41 @@ def test_redirects_are_followed_ten_times_at_most(gateway, config, hops, followe
     assert {(r.method, r.body) for r in gateway.requests} == {("POST", gateway.requests[0].body)}
 
 
-def test_redirect_to_another_origin_drops_the_signature(gateway, config, admin_key_file):
-    with GatewayDouble(admin_key_file) as other:
-        gateway.script(Reply.redirect(f"{other.url}/.holvane/rpc.admin"))
-        result = run_with(config, ["test"])
-    assert outcome(result) == (1, "", error_line("Failed", "Unexpected response status: 401 Unauthorized"))
-    [request] = other.requests
-    assert request.header_names == ["host", "content-type", "accept", "content-length"]
+def redirect_failed(url):
+    return error_line("Failed", f"error following redirect for url ({url}/.holvane/rpc.admin)")
+
+
+@pytest.mark.parametrize("host, port_of", [
+    ("127.0.0.2", "gateway"),  # another host, on the gateway's port
+    ("127.0.0.1", "other"),  # another port of the gateway's host
+])
+def test_redirect_to_another_origin_reaches_nobody(gateway, config, admin_key_file, host, port_of):
+    # The body holds a password: no other origin hears of the call, even on the same machine.
+    with GatewayDouble(admin_key_file, host=host, port=gateway.port if port_of == "gateway" else 0) as other:
+        gateway.script(Reply.redirect(f"{other.url}/.holvane/rpc.admin", status=307))
+        result = run_typing(["--config", str(config), "user", "password", "carol"], b"s3cret\r\n")
+    assert outcome(result) == (1, "", redirect_failed(gateway.url))
+    assert other.requests == []
+    assert len(gateway.requests) == 1
+
+
+@pytest.mark.parametrize("status", [301, 302, 303])
+def test_redirect_that_would_drop_the_body_is_refused(gateway, config, status):
+    gateway.script(Reply.redirect(f"{gateway.url}/.holvane/rpc.admin", status=status))
+    result = run_with(config, ["group", "create", "g"])
+    assert outcome(result) == (1, "", redirect_failed(gateway.url))
+    assert len(gateway.requests) == 1
+
+
+@pytest.mark.parametrize("status", [307, 308])
+def test_same_origin_redirect_keeps_the_signed_call(gateway, config, status):
+    gateway.script(Reply.redirect(f"{gateway.url.replace('127.0.0.1', '127.1')}/.holvane/rpc.admin", status=status))
+    result = run_with(config, ["group", "create", "g"])
+    assert outcome(result) == (0, "OK\n", "")
+    first, second = gateway.requests
+    assert (second.method, second.target, second.body) == ("POST", "/.holvane/rpc.admin", first.body)
+    assert second.headers == first.headers
+    assert second.auth_error is None
 
 
 def test_redirect_from_https_to_http_is_refused(tls_gateway, tls_files, gateway, admin_key_file, tmp_path):

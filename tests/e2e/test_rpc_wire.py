@@ -5,7 +5,7 @@ import re
 import pytest
 
 from gateway_double import Reply, key_id, load_public_key
-from support_rpc import client_file, run_typing, run_with
+from support_rpc import Proxy, client_file, run_typing, run_with
 
 NOTHING = Reply.result(None)
 
@@ -103,3 +103,42 @@ def test_base_url_path_is_put_in_front_of_the_admin_path(gateway, admin_key_file
     result = run_with(config, ["test"])
     assert (result.status, result.stderr) == (0, "")
     assert [r.request_line for r in gateway.requests] == [f"POST {target} HTTP/1.1"]
+
+
+HEADER_NAMES = "host,content-type,accept,date,content-digest,signature-input,signature,content-length"
+
+
+def test_log_shows_the_exchange_and_no_secret(gateway, admin_key_file, tmp_path):
+    url = f"{gateway.url}/.holvane/rpc.admin"
+    gateway.script(Reply.redirect(url, status=308), NOTHING)
+    config = client_file(tmp_path, gateway.url, key_file=admin_key_file)
+    result = run_typing(["--config", str(config), "user", "password", "carol"], b"pa55-w0rd\r\n",
+                        env={"HOLVANE_LOG": "debug"})
+    assert (result.status, result.stdout) == (0, "OK\n")
+    lines = [line for line in result.stderr.splitlines() if " holvane::rpc: " in line]
+    hop = ["DEBUG holvane::rpc: Connecting directly",
+           f'DEBUG holvane::rpc: Request header names names="{HEADER_NAMES}"']
+    assert lines[:-1] == [f'INFO holvane::rpc: Sending request method="POST" url="{url}"', *hop,
+                          f'INFO holvane::rpc: Following redirect status="308" url="{url}"', *hop]
+    assert re.fullmatch(r'INFO holvane::rpc: Received response status="200" bytes="%d" elapsed_ms="\d+"'
+                        % len(NOTHING.payload()), lines[-1])
+    signatures = [r.header("signature").removeprefix("sig=:").removesuffix(":") for r in gateway.requests]
+    secrets = ["pa55-w0rd", *signatures, *admin_key_file.read_text().splitlines()[1:-1]]
+    assert len(signatures) == 2 and all(len(value) == 88 for value in signatures)
+    assert [secret for secret in secrets if secret in result.stderr] == []
+
+
+def test_log_names_the_proxy_and_the_tls_session(tls_gateway, tls_files, admin_key_file, tmp_path):
+    config = client_file(tmp_path, tls_gateway.url, key_file=admin_key_file)
+    with Proxy(b"") as proxy:
+        result = run_with(config, ["test"], env={"HOLVANE_LOG": "debug", "HTTPS_PROXY": proxy.url,
+                                                 "SSL_CERT_FILE": str(tls_files.ca_file)})
+    assert (result.status, result.stdout) == (0, "OK\n")
+    lines = [line for line in result.stderr.splitlines() if " holvane::rpc: " in line]
+    assert lines[1] == f'DEBUG holvane::rpc: Connecting through proxy proxy="{proxy.url}/"'
+    assert re.fullmatch(r'DEBUG holvane::rpc: TLS established version="TLSv1\.[23]" cipher="[A-Z0-9_-]+"', lines[2])
+    assert lines[3] == f'DEBUG holvane::rpc: Request header names names="{HEADER_NAMES}"'
+    # At info, the exchange only.
+    info = run_with(config, ["test"], env={"HOLVANE_LOG": "info", "SSL_CERT_FILE": str(tls_files.ca_file)})
+    assert [line.split(" ")[:3] for line in info.stderr.splitlines() if " holvane::rpc: " in line] \
+        == [["INFO", "holvane::rpc:", "Sending"], ["INFO", "holvane::rpc:", "Received"]]

@@ -3,7 +3,8 @@
 It serves the admin JSON-RPC methods on POST /.holvane/rpc.admin over an in-memory store,
 checks every admin request's HTTP message signature on its own (it shares no code with the
 client), records each raw request, and can be scripted per test to answer with a given status,
-body, delay, redirect or a dropped connection. It listens on 127.0.0.1 only.
+body, delay, redirect or a dropped connection. It listens on 127.0.0.1 (or another loopback
+address given to it) only.
 
 As a program:
     /usr/bin/python3 tests/gateway/gateway_double.py --key-file PATH [--port 0]
@@ -614,8 +615,9 @@ class GatewayDouble:
     """
 
     def __init__(self, key=None, *, port: int = 0, tls: TlsFiles | None = None,
-                 max_time_diff: int = MAX_TIME_DIFF):
+                 max_time_diff: int = MAX_TIME_DIFF, host: str = "127.0.0.1"):
         self.key = key
+        self.host = host
         self.tls = tls
         self.max_time_diff = max_time_diff
         self.store = Store()
@@ -623,7 +625,7 @@ class GatewayDouble:
         self.stopping = threading.Event()
         self._replies: deque[list] = deque()  # [Reply, remaining count or None for ever]
         self._lock = threading.Lock()
-        self._server = _Server(("127.0.0.1", port), _Handler)
+        self._server = _Server((host, port), _Handler)
         self._server.double = self
         if tls is not None:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -640,7 +642,7 @@ class GatewayDouble:
 
     @property
     def url(self) -> str:
-        return f"{'https' if self.tls else 'http'}://127.0.0.1:{self.port}"
+        return f"{'https' if self.tls else 'http'}://{self.host}:{self.port}"
 
     def start(self) -> "GatewayDouble":
         self._thread.start()

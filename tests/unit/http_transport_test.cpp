@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -90,19 +91,23 @@ private:
     SSL* ssl_ = nullptr;
 };
 
-// Serves connections one after the other; records every request it reads.
+// Serves connections one after the other; records every request it reads. Listens on
+// 127.0.0.1 unless told another loopback address (and port, to share one with another server).
 class LoopbackServer {
 public:
     using Handler = std::function<void(LoopbackServer&, Peer&)>;
 
-    explicit LoopbackServer(Handler handler, SSL_CTX* tls = nullptr) : handler_(std::move(handler)), tls_(tls) {
+    explicit LoopbackServer(Handler handler, SSL_CTX* tls = nullptr, std::string host = "127.0.0.1",
+                            std::uint16_t port = 0)
+        : handler_(std::move(handler)), tls_(tls), host_(std::move(host)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
         socklen_t size = sizeof address;
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
+            throw std::runtime_error("cannot listen on " + host_);
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
@@ -114,7 +119,8 @@ public:
     }
 
     std::uint16_t port() const { return port_; }
-    std::string origin(std::string_view host = "127.0.0.1") const {
+    std::string origin() const { return origin(host_); }
+    std::string origin(std::string_view host) const {
         return std::string{tls_ ? "https://" : "http://"} + std::string{host} + ":" + std::to_string(port_);
     }
 
@@ -144,6 +150,7 @@ private:
 
     Handler handler_;
     SSL_CTX* tls_;
+    std::string host_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -253,8 +260,7 @@ TEST(HttpTransport, ReadsALargeReplyWhole) {
 TEST(HttpTransport, BrokenExchangesFailWithTheSendingText) {
     const std::pair<const char*, LoopbackServer::Handler> cases[] = {
         {"garbage", answer("SSH-2.0-OpenSSH_9.2\r\n\r\n")},
-        {"truncated body", answer("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort")},
-        {"truncated chunks", answer("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n5\r\nhel")},
+        {"head cut short", answer("HTTP/1.1 200 OK\r\ncontent-le")},
         {"closed without reply", answer("")},
         {"reset", [](LoopbackServer&, Peer& peer) {
              peer.read_request();
@@ -264,6 +270,12 @@ TEST(HttpTransport, BrokenExchangesFailWithTheSendingText) {
              peer.read_request();
              peer.wait_until_stopped();
          }},
+        // The time-out is a sending failure even when it cuts a body short.
+        {"body stalls", [](LoopbackServer&, Peer& peer) {
+             peer.read_request();
+             peer.write("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort");
+             peer.wait_until_stopped();
+         }},
     };
     for (const auto& [name, handler] : cases) {
         SCOPED_TRACE(name);
@@ -271,6 +283,33 @@ TEST(HttpTransport, BrokenExchangesFailWithTheSendingText) {
         std::string url = server.origin() + "/.holvane/rpc.admin";
         EXPECT_EQ(failure(signed_request(url), {0, 300'000'000}), "error sending request for url (" + url + ")");
     }
+}
+
+// Once a 200 head has come, the request is known to have arrived: what fails after it is the body.
+TEST(HttpTransport, BrokenBodiesFailWithTheDecodingText) {
+    const std::pair<const char*, LoopbackServer::Handler> cases[] = {
+        {"truncated body", answer("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort")},
+        {"truncated chunks", answer("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n5\r\nhel")},
+        {"bad chunk size", answer("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n")},
+        {"announced beyond the limit", answer("HTTP/1.1 200 OK\r\ncontent-length: 1073741825\r\n\r\n{")},
+        {"chunk beyond the limit", answer("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n40000001\r\n{")},
+        {"reset in the body", [](LoopbackServer&, Peer& peer) {
+             peer.read_request();
+             peer.write("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort");
+             peer.reset();
+         }},
+    };
+    for (const auto& [name, handler] : cases) {
+        SCOPED_TRACE(name);
+        LoopbackServer server(handler);
+        EXPECT_EQ(failure(signed_request(server.origin() + "/.holvane/rpc.admin")), "error decoding response body");
+    }
+}
+
+// Statuses whose body is never read fail on their status, whatever length they announce.
+TEST(HttpTransport, UnreadBodiesAreNotLimited) {
+    LoopbackServer server(answer("HTTP/1.1 401 Unauthorized\r\ncontent-length: 99999999999\r\n\r\n"));
+    EXPECT_EQ(send(signed_request(server.origin() + "/")).status, 401u);
 }
 
 TEST(HttpTransport, RefusedConnectionNamesTheNormalisedUrl) {
@@ -323,30 +362,73 @@ TEST(HttpTransport, FollowsTenRedirectsAndRefusesTheEleventh) {
               "error following redirect for url (" + eleven.origin() + "/hop/10)");
 }
 
-TEST(HttpTransport, SeeOtherBecomesGetWithoutBody) {
+// 301, 302 and 303 would turn the POST into a GET without its body, a different call.
+TEST(HttpTransport, RedirectsThatChangeTheMethodAreRefused) {
+    for (int status : {301, 302, 303}) {
+        SCOPED_TRACE(status);
+        LoopbackServer server(redirect_chain(1, status));
+        EXPECT_EQ(failure(signed_request(server.origin() + "/hop/0")),
+                  "error following redirect for url (" + server.origin() + "/hop/0)");
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+    // A GET stays a GET, so it may follow them.
     LoopbackServer server(redirect_chain(1, 303));
-    EXPECT_EQ(send(signed_request(server.origin() + "/hop/0")).body, "done");
+    HttpRequest get = signed_request(server.origin() + "/hop/0");
+    get.method = "GET";
+    get.body.clear();
+    EXPECT_EQ(send(get).body, "done");
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[1], "GET /hop/1 HTTP/1.1\r\nhost: 127.0.0.1:" + std::to_string(server.port()) +
-                                        "\r\n"
-                                        "accept: application/json\r\n"
-                                        "date: Tue, 14 Nov 2023 22:13:20 GMT\r\n"
-                                        "signature-input: sig=(\"date\" \"content-digest\");created=1700000000\r\n"
-                                        "signature: sig=:value:\r\n\r\n");
+    EXPECT_TRUE(server.requests()[1].starts_with("GET /hop/1 HTTP/1.1\r\n"));
 }
 
-TEST(HttpTransport, SignatureNeverGoesToAnotherOrigin) {
-    LoopbackServer other(answer(ok_reply));
-    LoopbackServer first(answer("HTTP/1.1 308 Permanent Redirect\r\nlocation: " + other.origin() +
+// The body may hold a password and the signature is a credential the gateway accepts for
+// minutes: a redirect to any other origin is refused, and that origin hears nothing.
+TEST(HttpTransport, RedirectsToAnotherOriginAreRefused) {
+    LoopbackServer other_port(answer(ok_reply));
+    LoopbackServer other_host(answer(ok_reply), nullptr, "127.0.0.2", other_port.port());
+    const std::string port = std::to_string(other_port.port());
+    const std::string targets[] = {
+        "http://127.0.0.2:" + port + "/.holvane/rpc.admin",  // another host, the same port
+        "http://localhost:" + port + "/.holvane/rpc.admin",  // the same address by another name
+        "https://127.0.0.1:" + port + "/.holvane/rpc.admin", // another scheme
+    };
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        LoopbackServer first(answer("HTTP/1.1 307 Temporary Redirect\r\nlocation: " + target +
+                                    "\r\ncontent-length: 0\r\n\r\n"));
+        EXPECT_EQ(failure(signed_request(first.origin() + "/.holvane/rpc.admin")),
+                  "error following redirect for url (" + first.origin() + "/.holvane/rpc.admin)");
+        EXPECT_EQ(first.requests().size(), 1u);
+    }
+    // And another port of the same host, from a server on the same host.
+    LoopbackServer first(answer("HTTP/1.1 308 Permanent Redirect\r\nlocation: " + other_port.origin() +
                                 "/elsewhere\r\ncontent-length: 0\r\n\r\n"));
-    EXPECT_EQ(send(signed_request(first.origin() + "/.holvane/rpc.admin")).body, "ok");
-    ASSERT_EQ(other.requests().size(), 1u);
-    EXPECT_EQ(other.requests()[0], "POST /elsewhere HTTP/1.1\r\nhost: 127.0.0.1:" + std::to_string(other.port()) +
-                                       "\r\n"
-                                       "content-type: application/json\r\n"
-                                       "accept: application/json\r\n"
-                                       "content-length: 58\r\n\r\n" +
-                                       body);
+    EXPECT_EQ(failure(signed_request(first.origin() + "/.holvane/rpc.admin")),
+              "error following redirect for url (" + first.origin() + "/.holvane/rpc.admin)");
+    EXPECT_TRUE(other_port.requests().empty());
+    EXPECT_TRUE(other_host.requests().empty());
+}
+
+// The same origin however the Location spells it: followed with the whole signed request.
+TEST(HttpTransport, SameOriginRedirectsKeepTheWholeRequest) {
+    LoopbackServer server([](LoopbackServer& server, Peer& peer) {
+        std::string request = peer.read_request();
+        server.record(request);
+        if (request.starts_with("POST /done ")) return peer.write(ok_reply);
+        const std::string port = std::to_string(server.port());
+        const std::string locations[] = {"/done", "HTTP://127.0.0.1:" + port + "/done", "http://127.1:" + port + "/done",
+                                         "//0x7f.0.0.1:" + port + "/done"};
+        peer.write("HTTP/1.1 308 Permanent Redirect\r\nlocation: " + locations[(server.requests().size() - 1) / 2 % 4] +
+                   "\r\ncontent-length: 0\r\n\r\n");
+    });
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(send(signed_request(server.origin() + "/start")).body, "ok");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 8u);
+    for (std::size_t i = 0; i < requests.size(); i += 2) {
+        std::string first = requests[i], second = requests[i + 1];
+        ASSERT_TRUE(first.starts_with("POST /start HTTP/1.1\r\n")) << first;
+        EXPECT_EQ(second, "POST /done" + first.substr(first.find(" HTTP/1.1")));
+    }
 }
 
 TEST(HttpTransport, HttpProxyGetsTheAbsoluteForm) {

@@ -42,6 +42,44 @@ TEST(HttpUrl, NormalisesAndKeepsThePathAsWritten) {
     }
 }
 
+// A host that ends in a number is an IPv4 address in any of the forms URL parsers read, and is
+// written, sent and compared in dotted decimal.
+TEST(HttpUrl, ReadsIpv4HostsAsUrlParsersDo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"127.1", "127.0.0.1"},
+        {"0x7f.0.0.1", "127.0.0.1"},
+        {"0X7F.1", "127.0.0.1"},
+        {"0177.0.0.1", "127.0.0.1"},
+        {"2130706433", "127.0.0.1"},
+        {"0x7f000001", "127.0.0.1"},
+        {"017700000001", "127.0.0.1"},
+        {"127.0.0.1.", "127.0.0.1"},
+        {"10.0x1.2", "10.1.0.2"},
+        {"192.168.65535", "192.168.255.255"},
+        {"1.16777215", "1.255.255.255"},
+        {"4294967295", "255.255.255.255"},
+        {"0", "0.0.0.0"},
+        {"0x", "0.0.0.0"},
+        {"00.0x.0", "0.0.0.0"},
+        {"1.2.3.0x", "1.2.3.0"},
+        {"0000000000000000000000000000000177.1", "127.0.0.1"},
+        // Not ending in a number: a domain name, even with numbers inside.
+        {"1.2.3.4a", "1.2.3.4a"},
+        {"0x7f.example", "0x7f.example"},
+        {"123.example.", "123.example."},
+    };
+    for (const auto& [host, written] : cases) {
+        SCOPED_TRACE(host);
+        Url url = parse_url(std::string{"http://"} + host + ":8443/x");
+        EXPECT_EQ(url.host, written);
+        EXPECT_EQ(url.text(), "http://" + std::string{written} + ":8443/x");
+        EXPECT_EQ(url.authority(), std::string{written} + ":8443");
+    }
+    Url base = parse_url("http://gw.example/rpc");
+    EXPECT_EQ(resolve_url(base, "//0x7f.1:8443/x").text(), "http://127.0.0.1:8443/x");
+    EXPECT_TRUE(same_origin(parse_url("http://127.1/"), parse_url("http://2130706433:80/")));
+}
+
 TEST(HttpUrl, RefusesWhatCannotBeARequestUrl) {
     const std::pair<const char*, const char*> cases[] = {
         {"/.holvane/rpc.admin", "builder error: relative URL without a base"},
@@ -53,6 +91,20 @@ TEST(HttpUrl, RefusesWhatCannotBeARequestUrl) {
         {"http://h:8x/", "builder error: invalid port number"},
         {"http://h h/", "builder error: invalid domain character"},
         {"http://1.2.3.256/", "builder error: invalid IPv4 address"},
+        {"http://256.1/", "builder error: invalid IPv4 address"},
+        {"http://1.2.65536/", "builder error: invalid IPv4 address"},
+        {"http://1.16777216/", "builder error: invalid IPv4 address"},
+        {"http://4294967296/", "builder error: invalid IPv4 address"},
+        {"http://0x100000000/", "builder error: invalid IPv4 address"},
+        {"http://99999999999999999999999/", "builder error: invalid IPv4 address"},
+        {"http://1.2.3.4.5/", "builder error: invalid IPv4 address"},
+        {"http://09.0.0.1/", "builder error: invalid IPv4 address"},
+        {"http://08/", "builder error: invalid IPv4 address"},
+        {"http://0xg.1/", "builder error: invalid IPv4 address"},
+        {"http://1..2/", "builder error: invalid IPv4 address"},
+        {"http://.1/", "builder error: invalid IPv4 address"},
+        {"http://example.0x/", "builder error: invalid IPv4 address"},
+        {"http://example.123/", "builder error: invalid IPv4 address"},
         {"http://[::g]/", "builder error: invalid IPv6 address"},
         {"http://user:secret@h/", "builder error: credentials in the URL are not supported"},
         {"http://b\xc3\xa4r/", "builder error: international domain names are not supported"},
