@@ -183,12 +183,10 @@ def test_log_records_appear_only_when_switched_on(level, key_exists, records, se
         key_path.write_bytes(admin_key_file.read_bytes())
     env = {} if level is None else {"HOLVANE_LOG": level}
     result = run(["--config", str(config), "test"], env=env)
-    expected = "".join(line.format(key=key_path.resolve(), config=config) + "
-" for line in records)
+    expected = "".join(line.format(key=key_path.resolve(), config=config) + "\n" for line in records)
     lines = result.stderr.splitlines(keepends=True)
     own_lines = "".join(line for line in lines if " holvane::admin: " in line or " holvane::config: " in line)
-    assert (result.status, result.stdout, own_lines) == (0, "OK
-", expected)
+    assert (result.status, result.stdout, own_lines) == (0, "OK\n", expected)
     # Records of other parts of the program may come too, but only at the levels switched on.
     shown = {"error": ["ERROR"], "warn": ["ERROR", "WARN"], "info": ["ERROR", "WARN", "INFO"]}.get(level, [])
     assert all(line.split(" ", 1)[0] in shown and " holvane::" in line for line in lines)

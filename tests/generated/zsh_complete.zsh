@@ -4,11 +4,13 @@
 # each match. ^U (not ^C, which the terminal would deliver at once) ends the line in order.
 zmodload zsh/zpty
 zpty z zsh -f -i
-zpty -w z "PS1=''; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z "PS1='<ready>'; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
 zpty -w z 'compadd() { builtin compadd -O __m "$@"; print -rl -- "<m>"${^__m}; builtin compadd "$@" }'
 zpty -w z "zstyle ':completion:*' list-prompt ''; zstyle ':completion:*' menu no"
 zpty -w z "print READY"
 while zpty -r z line; do [[ $line == READY* ]] && break; done
+# Keys typed before the line editor shows its prompt would be read without completion.
+zpty -r z line '*<ready>'
 zpty -w -n z "$2"$'\t'
 zpty -w -n z $'\C-u'
 zpty -w z 'print DONE'
