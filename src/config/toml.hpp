@@ -17,7 +17,30 @@
 #endif
 
 #include <cstdint>
+#include <string_view>
+
+// toml++ 3.3.0 also asserts that a table header's name starts with a key character or a
+// quote, although the function that asserts it reports any other character as a syntax error
+// a few lines further on ("[=]" is such a header). That one wrong assertion is let through;
+// every other one still stops a build with assertions on.
+#ifndef NDEBUG
+#include <cassert>
+namespace admin_cli::toml_assertion {
+constexpr void check(bool holds, const char* expression, const char* file, unsigned line, const char* function) {
+    if (holds || std::string_view{expression} == "is_bare_key_character(*cp) || is_string_delimiter(*cp)") return;
+    __assert_fail(expression, file, line, function);
+}
+}  // namespace admin_cli::toml_assertion
+#define TOML_ASSERT(expr) \
+    ::admin_cli::toml_assertion::check(static_cast<bool>(expr), #expr, __FILE__, __LINE__, __func__)
+#endif
+
 #include <toml++/impl/preprocessor.h>
+
+// Without assertions, toml++ hands its assertions to the compiler as assumptions, and a
+// wrong one (the header name above) would be undefined behaviour: assume nothing.
+#undef TOML_ASSUME
+#define TOML_ASSUME(...) static_assert(true)
 
 #pragma push_macro("TOML_UNREACHABLE")
 #undef TOML_UNREACHABLE
