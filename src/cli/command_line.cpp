@@ -70,7 +70,7 @@ public:
         add_positional(*leaf(*group, "delete", [](Values& v) { return Command{DeleteGroupCommand{v.group}}; }),
                        "GROUP", values_.group);
         for (auto [name, add] : {std::pair{"add-user", true}, std::pair{"remove-user", false}}) {
-            CLI::App* cmd = leaf(*group, name, [add](Values& v) {
+            CLI::App* cmd = leaf(*group, name, [add = add](Values& v) {
                 return add ? Command{AddUserToGroupCommand{v.group, v.user}}
                            : Command{RemoveUserFromGroupCommand{v.group, v.user}};
             });
