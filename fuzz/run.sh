@@ -57,8 +57,8 @@ for target in "${targets[@]}"; do
     "${limit[@]}" -timeout=2 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/${target}-" 2>"$build/$target.log" || { status=1; outcome=FAILED; }
   grep -E 'ERROR|SUMMARY|^artifact_prefix|Test unit written' "$build/$target.log" || true
-  executions=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$build/$target.log" | grep -oE '[0-9]+$' || echo '?')
-  rate=$(grep -oE 'stat::average_exec_per_sec: [0-9]+' "$build/$target.log" | grep -oE '[0-9]+$' || echo '?')
+  executions=$(grep -oE 'stat::number_of_executed_units:[[:space:]]*[0-9]+' "$build/$target.log" | grep -oE '[0-9]+$' || echo '?')
+  rate=$(grep -oE 'stat::average_exec_per_sec:[[:space:]]*[0-9]+' "$build/$target.log" | grep -oE '[0-9]+$' || echo '?')
   summary+=("| $target | $executions | $rate | $(stat_of cov "$build/$target.log") | $(stat_of ft "$build/$target.log") | $((SECONDS - started)) s | $outcome |")
 done
 
