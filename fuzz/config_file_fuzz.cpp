@@ -3,37 +3,43 @@
 #include "config/load.hpp"
 #include "core/error.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// One file per process, rewritten for each input; /dev/shm keeps the disk out of the loop.
-const std::string& scratch_path() {
-    static const std::string path = [] {
-        std::string pattern = "/dev/shm/admin-cli-fuzz-config-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
+// An anonymous in-memory file, rewritten for each input and read through its /proc path: it
+// leaves nothing behind however the process ends, a crash or a time-out included.
+struct ScratchFile {
+    int fd;
+    std::string path;
+};
+
+const ScratchFile& scratch_file() {
+    static const ScratchFile file = [] {
+        const int fd = ::memfd_create("admin-cli-fuzz-config", MFD_CLOEXEC);
         if (fd < 0) std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(scratch_path().c_str()); });
-        return pattern;
+        return ScratchFile{fd, "/proc/self/fd/" + std::to_string(fd)};
     }();
-    return path;
+    return file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = scratch_path();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
+    const ScratchFile& file = scratch_file();
+    if (::ftruncate(file.fd, 0) != 0) std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) std::abort();
+        done += static_cast<std::size_t>(n);
+    }
     try {
-        admin_cli::load_configuration(path, "/nonexistent/admin-cli-fuzz");
+        admin_cli::load_configuration(file.path, "/nonexistent/admin-cli-fuzz");
     } catch (const admin_cli::CoreError&) {
     }
     return 0;

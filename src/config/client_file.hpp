@@ -3,7 +3,7 @@
 
 #include "config/client_config.hpp"
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 namespace admin_cli {
 

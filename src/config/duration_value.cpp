@@ -3,7 +3,7 @@
 #include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // IP networks as written in allow lists: "10.0.0.0/8", "10.0.0.0/255.0.0.0", "fd00::/8",
 // "192.168.1.10". The address bits beyond the prefix are kept as written.
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The count reader: an unsigned 32-bit number written as an integer or as a text with an
 // optional decimal multiplier ("16k", "4m", "1g").
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <cstdint>
 #include <string_view>

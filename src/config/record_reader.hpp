@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <functional>
 #include <initializer_list>

@@ -5,7 +5,7 @@
 #include "core/error.hpp"
 
 #include <nlohmann/json.hpp>
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <cstdint>
 #include <string>

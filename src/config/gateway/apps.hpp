@@ -5,7 +5,7 @@
 #include "config/ip_network.hpp"
 
 #include <nlohmann/json.hpp>
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <cstdint>
 #include <optional>

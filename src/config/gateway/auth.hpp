@@ -4,7 +4,7 @@
 #include "config/duration.hpp"
 #include "config/gateway/authenticator.hpp"
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 #include "config/gateway/server.hpp"
 #include "config/gateway/services.hpp"
 
-#include <toml++/toml.h>
+#include "config/toml.hpp"
 
 #include <optional>
 #include <vector>
