@@ -1,5 +1,6 @@
 // Allow-list entries: the strict address forms, prefix lengths and netmasks.
-#include "config/ip_network.hpp"
+#include "config/value_readers.hpp"
+#include "core/ip_network.hpp"
 #include "core/error.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "config/gateway/apps.hpp"
 
 #include "config/duration_value.hpp"
-#include "config/numeric_value.hpp"
+#include "config/count_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
 
@@ -54,7 +54,7 @@ const RecordReader<Headers> kHeaders{"headers", UnknownKeys::reject, Positional:
 
 }  // namespace
 
-AppConfig read_app(const toml::node& value) { return kApp(value); }
+AppConfig read_app_config(const toml::node& value) { return kApp(value); }
 WebSocketSettings read_websocket_settings(const toml::node& value) { return kWebSocket(value); }
 Headers read_headers(const toml::node& value) { return kHeaders(value); }
 

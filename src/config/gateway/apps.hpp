@@ -2,7 +2,7 @@
 // The applications behind the gateway, the WebSocket limits and the identity header names.
 
 #include "config/duration.hpp"
-#include "config/ip_network.hpp"
+#include "core/ip_network.hpp"
 
 #include <nlohmann/json.hpp>
 #include <toml++/toml.h>
@@ -59,7 +59,7 @@ struct Headers {
     friend bool operator==(const Headers&, const Headers&) = default;
 };
 
-AppConfig read_app(const toml::node& value);
+AppConfig read_app_config(const toml::node& value);
 WebSocketSettings read_websocket_settings(const toml::node& value);
 Headers read_headers(const toml::node& value);
 

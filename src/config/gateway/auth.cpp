@@ -1,7 +1,7 @@
 #include "config/gateway/auth.hpp"
 
 #include "config/duration_value.hpp"
-#include "config/numeric_value.hpp"
+#include "config/count_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
 
@@ -12,9 +12,9 @@ const RecordReader<BreakinProtection> kBreakinProtection{
     "breakin_protection", UnknownKeys::reject, Positional::refused, {
     key("max_records", &BreakinProtection::max_records, read_count, required),
     key("window", &BreakinProtection::window, read_duration, required),
-    key("ip_score", &BreakinProtection::ip_score, read_unsigned, required),
-    key("user_score", &BreakinProtection::user_score, read_unsigned, required),
-    key("captcha_threshold", &BreakinProtection::captcha_threshold, read_unsigned, required),
+    key("ip_score", &BreakinProtection::ip_score, read_non_negative_integer, required),
+    key("user_score", &BreakinProtection::user_score, read_non_negative_integer, required),
+    key("captcha_threshold", &BreakinProtection::captcha_threshold, read_non_negative_integer, required),
 }};
 
 const RecordReader<TokensConfig> kTokens{"tokens", UnknownKeys::reject, Positional::refused, {

@@ -14,7 +14,7 @@ constexpr std::pair<std::string_view, DirectoryProvider> kProviders[] = {
 };
 
 const RecordReader<PasswordPolicy> kPasswordPolicy{"policy", UnknownKeys::ignore, Positional::refused, {
-    key("min_length", &PasswordPolicy::min_length, read_unsigned),
+    key("min_length", &PasswordPolicy::min_length, read_non_negative_integer),
     key("require_uppercase", &PasswordPolicy::require_uppercase, read_boolean),
     key("require_lowercase", &PasswordPolicy::require_lowercase, read_boolean),
     key("require_digit", &PasswordPolicy::require_digit, read_boolean),
@@ -39,8 +39,8 @@ const RecordReader<DirectoryAuthenticator> kDirectory{"ldap", UnknownKeys::ignor
     key("no_tls_verify", &DirectoryAuthenticator::no_tls_verify, read_boolean),
     key("provider", &DirectoryAuthenticator::provider, choice_of(kProviders)),
     key("timeout", &DirectoryAuthenticator::timeout, read_duration),
-    key("pool_size", &DirectoryAuthenticator::pool_size, read_unsigned),
-    key("auth_pool_size", &DirectoryAuthenticator::auth_pool_size, read_unsigned),
+    key("pool_size", &DirectoryAuthenticator::pool_size, read_non_negative_integer),
+    key("auth_pool_size", &DirectoryAuthenticator::auth_pool_size, read_non_negative_integer),
 }};
 
 const RecordReader<PlatformAuthenticator> kPlatform{"vantor", UnknownKeys::reject, Positional::refused, {
@@ -90,7 +90,5 @@ AuthenticatorConfig read_authenticator(const toml::node& value) {
     }
     fail_authenticator("expected a table or an array");
 }
-
-PasswordPolicy read_password_policy(const toml::node& value) { return kPasswordPolicy(value); }
 
 }  // namespace admin_cli

@@ -70,6 +70,4 @@ using AuthenticatorConfig = std::variant<NoAuthenticator, HtpasswdAuthenticator,
 // A table {kind, params} or a two-element array [kind, params].
 AuthenticatorConfig read_authenticator(const toml::node& value);
 
-PasswordPolicy read_password_policy(const toml::node& value);
-
 }  // namespace admin_cli

@@ -16,7 +16,7 @@ const RecordReader<Config> kConfig{"config", UnknownKeys::reject, Positional::re
     key("db", &Config::db, read_db_section),
     key("websocket_default", &Config::websocket_default, read_websocket_settings),
     key("admin", &Config::admin, read_admin_section),
-    key("app", &Config::app, list_of(read_app)),
+    key("app", &Config::app, list_of(read_app_config)),
     key("headers", &Config::headers, read_headers),
 }};
 

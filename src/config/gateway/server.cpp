@@ -1,7 +1,7 @@
 #include "config/gateway/server.hpp"
 
 #include "config/duration_value.hpp"
-#include "config/numeric_value.hpp"
+#include "config/count_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
 
@@ -57,7 +57,6 @@ const RecordReader<AdminConfig> kAdmin{"admin", UnknownKeys::reject, Positional:
 
 ServerConfig read_server_section(const toml::node& value) { return kServer(value); }
 ListenerConfig read_listener(const toml::node& value) { return kListener(value); }
-TlsConfig read_tls(const toml::node& value) { return kTls(value); }
 AdminConfig read_admin_section(const toml::node& value) { return kAdmin(value); }
 
 }  // namespace admin_cli

@@ -2,7 +2,7 @@
 // The gateway's own sections: server, listeners with their TLS table, and the admin section.
 
 #include "config/duration.hpp"
-#include "config/ip_network.hpp"
+#include "core/ip_network.hpp"
 
 #include <toml++/toml.h>
 
@@ -60,7 +60,6 @@ struct AdminConfig {
 
 ServerConfig read_server_section(const toml::node& value);
 ListenerConfig read_listener(const toml::node& value);
-TlsConfig read_tls(const toml::node& value);
 AdminConfig read_admin_section(const toml::node& value);
 
 }  // namespace admin_cli

@@ -1,7 +1,7 @@
 #include "config/gateway/services.hpp"
 
 #include "config/duration_value.hpp"
-#include "config/numeric_value.hpp"
+#include "config/count_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
 
