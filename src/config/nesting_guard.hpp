@@ -1,6 +1,7 @@
 #pragma once
 // A guard run before the TOML reader: table headers and dotted keys nest tables one level per
-// '.', and the reader walks that nesting recursively, so a long enough key overflows the stack.
+// '.', and the reader walks that nesting recursively, so a long enough key overflows the stack
+// (seen at some hundred thousand levels, some ten thousand in a sanitizer build).
 
 #include <cstddef>
 #include <string_view>

@@ -27,7 +27,7 @@ inline std::string ascii_lowercase(std::string_view text) {
 // One or more ASCII digits and nothing else, as a value of `Number`; none when the text has any
 // other character or the value does not fit.
 template <std::unsigned_integral Number>
-constexpr std::optional<Number> parse_digits(std::string_view text) noexcept {
+std::optional<Number> parse_digits(std::string_view text) noexcept {
     if (text.empty() || !is_ascii_digit(text.front())) return std::nullopt;
     Number value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -37,7 +37,7 @@ constexpr std::optional<Number> parse_digits(std::string_view text) noexcept {
 
 // An optional '+', then one or more ASCII digits, as a value of `Number`; none otherwise.
 template <std::unsigned_integral Number>
-constexpr std::optional<Number> parse_decimal(std::string_view text) noexcept {
+std::optional<Number> parse_decimal(std::string_view text) noexcept {
     if (text.starts_with('+')) text.remove_prefix(1);
     return parse_digits<Number>(text);
 }
