@@ -9,9 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         admin_cli::decode_pkcs8_p256(std::span<const std::uint8_t>{data, size});
-    } catch (const admin_cli::MalformedKey&) {
-        // The decoder's own refusal, which the key file reader turns into a CoreError.
     } catch (const admin_cli::CoreError&) {
+        // The decoder's refusal.
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // The numeric and duration texts of configuration values, and time stamps as a reply writes
 // them in a string.
 #include "config/duration_value.hpp"
-#include "config/numeric_value.hpp"
+#include "config/count_value.hpp"
 #include "core/error.hpp"
 #include "rpc/timestamp_decode.hpp"
 
@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text{reinterpret_cast<const char*>(data), size};
     try {
-        admin_cli::parse_numeric_text(text);
+        admin_cli::parse_count_text(text);
     } catch (const admin_cli::CoreError&) {
     }
     try {

@@ -3,6 +3,7 @@
 #include "admin/key_file_io.hpp"
 #include "admin/key_file_text.hpp"
 #include "admin/pkcs8_p256.hpp"
+#include "core/file_system.hpp"
 #include "core/log.hpp"
 #include "core/worker.hpp"
 
@@ -17,14 +18,6 @@ std::span<const std::uint8_t, p256::scalar_size> scalar_of(const SecretBytes& sc
     return std::span<const std::uint8_t, p256::scalar_size>{scalar.data(), p256::scalar_size};
 }
 
-bool present_on_worker(const std::string& path) {
-    try {
-        return run_on_worker([&] { return key_file_present(path); });
-    } catch (const BackgroundTaskFailed&) {
-        return false;  // an unanswered metadata query counts as a missing file
-    }
-}
-
 SecretString new_key_file_text() {
     const SecretBytes scalar = p256::generate_scalar();
     p256::UncompressedPoint point{};
@@ -34,20 +27,39 @@ SecretString new_key_file_text() {
     return encode_key_file_text(der.view());
 }
 
-void create_on_worker(const std::string& path, std::string_view text) {
-    try {
-        run_on_worker([&] { create_key_file(path, text); });
-    } catch (const BackgroundTaskFailed& failed) {
-        throw CoreError::io(failed.what());
-    }
+void warn_missing(const std::string& path) {
+    log_record(LogLevel::Warn, log_target, "File does not exist. Generating new admin key", {{"key_file", path}});
 }
 
-SecretString read_on_worker(const std::string& path) {
-    try {
-        return run_on_worker([&] { return read_key_file(path); });
-    } catch (const BackgroundTaskFailed& failed) {
-        throw key_file_read_error(failed.what());
+// How far the job on the worker got, so that a lost worker is reported as a failure of the
+// step it was in.
+enum class Step { query, create, read };
+
+// The blocking part, one job for the worker: the presence check, the creation of a missing
+// file, and the read. Read back even right after creating it: another run may have created the
+// file first, and the key in use must be the one on disk.
+SecretString key_file_text(const std::string& path, Step& step) {
+    if (!path_exists(path)) {
+        warn_missing(path);
+        step = Step::create;
+        create_key_file(path, new_key_file_text().view());
     }
+    step = Step::read;
+    return read_key_file(path);
+}
+
+CoreError lost_worker(const std::string& path, Step step) {
+    switch (step) {
+        case Step::query:
+            // An unanswered presence check counts as a missing file, whose creation is lost too.
+            warn_missing(path);
+            [[fallthrough]];
+        case Step::create:
+            return CoreError::io(std::string{kBackgroundTaskFailed});
+        case Step::read:
+            break;
+    }
+    return key_file_read_error(kBackgroundTaskFailed);
 }
 
 }  // namespace
@@ -64,14 +76,10 @@ p256::CompressedPoint AdminKey::compressed_public_point() const noexcept {
 
 AdminKey load_admin_key(const std::string& path) {
     log_record(LogLevel::Info, log_target, "Loading admin key", {{"path", path}});
-    if (!present_on_worker(path)) {
-        log_record(LogLevel::Warn, log_target, "File does not exist. Generating new admin key",
-                   {{"key_file", path}});
-        create_on_worker(path, new_key_file_text().view());
-    }
-    // Read back even right after creating it: another run may have created the file first, and
-    // the key in use must be the one on disk.
-    const SecretString text = read_on_worker(path);
+    Step step = Step::query;
+    // `step` is read only after the worker has been joined.
+    const SecretString text =
+        run_on_worker([&] { return key_file_text(path, step); }, [&] { return lost_worker(path, step); });
     const P256KeyPair pair = decode_key_file_text(text.view());
     return AdminKey{p256::make_key_pair(scalar_of(pair.scalar), pair.public_point), pair.public_point};
 }

@@ -1,5 +1,7 @@
 #include "admin/der_reader.hpp"
 
+#include "core/error.hpp"
+
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 
@@ -25,6 +27,10 @@ bool constructed_as_der_requires(const DerElement& element) {
 }
 
 }  // namespace
+
+void reject_key_file(std::string_view description) {
+    throw CoreError::crypto("Failed to parse token key file as PKCS#8 PEM: " + std::string{description});
+}
 
 std::optional<DerElement> DerReader::peek() const {
     if (rest_.empty() || rest_.size() > LONG_MAX) return std::nullopt;
@@ -55,17 +61,17 @@ bool DerReader::next_is(int tag_class, int tag) const {
 
 DerElement DerReader::expect(int tag_class, int tag, std::string_view what) {
     const auto element = peek();
-    if (!element) throw MalformedKey("missing or malformed " + std::string{what});
+    if (!element) reject_key_file("missing or malformed " + std::string{what});
     if (element->tag_class != tag_class || element->tag != tag)
-        throw MalformedKey("unexpected element where " + std::string{what} + " belongs");
+        reject_key_file("unexpected element where " + std::string{what} + " belongs");
     if (!constructed_as_der_requires(*element))
-        throw MalformedKey("wrongly constructed " + std::string{what});
+        reject_key_file("wrongly constructed " + std::string{what});
     rest_ = rest_.subspan(element->encoding.size());
     return *element;
 }
 
 void DerReader::expect_end(std::string_view what) const {
-    if (!at_end()) throw MalformedKey("unexpected data after " + std::string{what});
+    if (!at_end()) reject_key_file("unexpected data after " + std::string{what});
 }
 
 }  // namespace admin_cli

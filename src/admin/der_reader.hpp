@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace admin_cli {
 
-// A key file whose content is not the expected structure; the text says what is wrong.
-struct MalformedKey : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// A key file whose content is not the expected structure: throws Crypto "Failed to parse token
+// key file as PKCS#8 PEM: " followed by `description`, which says what is wrong.
+[[noreturn]] void reject_key_file(std::string_view description);
 
 struct DerElement {
     int tag_class = 0;  // V_ASN1_UNIVERSAL, V_ASN1_CONTEXT_SPECIFIC, ...

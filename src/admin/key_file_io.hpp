@@ -1,5 +1,5 @@
 #pragma once
-// Blocking file work on the admin key file. Each call is meant to run on a worker thread.
+// Blocking file work on the admin key file, meant to run on a worker thread.
 
 #include "core/error.hpp"
 #include "core/secret.hpp"
@@ -8,10 +8,6 @@
 #include <string_view>
 
 namespace admin_cli {
-
-// True when the path's metadata can be read (following symbolic links); any failure counts as
-// "missing", and a directory or a file of any size counts as present.
-bool key_file_present(const std::string& path);
 
 // Puts `text` at `path` without ever replacing an existing file: the text goes to a temporary
 // file (mode 600) in the same directory, is synced to disk, and is then linked to `path`. When

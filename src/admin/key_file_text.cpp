@@ -1,5 +1,6 @@
 #include "admin/key_file_text.hpp"
 
+#include "admin/der_reader.hpp"
 #include "admin/openssl_error.hpp"
 #include "core/error.hpp"
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr std::string_view label = "PRIVATE KEY";
 constexpr std::size_t line_length = 64;
-
-[[noreturn]] void reject(std::string_view description) {
-    throw CoreError::crypto("Failed to parse token key file as PKCS#8 PEM: " + std::string{description});
-}
 
 struct Bio {
     void operator()(BIO* bio) const noexcept { BIO_free(bio); }
@@ -68,22 +65,18 @@ SecretString encode_key_file_text(std::span<const std::uint8_t> der) {
 }
 
 P256KeyPair decode_key_file_text(std::string_view text) {
-    if (text.size() > INT_MAX) reject("file is too large");
+    if (text.size() > INT_MAX) reject_key_file("file is too large");
     const std::unique_ptr<BIO, Bio> input{BIO_new_mem_buf(text.data(), static_cast<int>(text.size()))};
-    if (!input) reject(take_openssl_error("out of memory"));
+    if (!input) reject_key_file(take_openssl_error("out of memory"));
     PemBlock block;
     if (PEM_read_bio_ex(input.get(), &block.name, &block.header, &block.data, &block.length,
                         PEM_FLAG_SECURE | PEM_FLAG_EAY_COMPATIBLE) != 1)
-        reject(take_openssl_error("no PEM block"));
+        reject_key_file(take_openssl_error("no PEM block"));
     if (block.name == nullptr || std::string_view{block.name} != label)
-        reject("PEM label is \"" + std::string{block.name ? block.name : ""} + "\", expected \"" +
+        reject_key_file("PEM label is \"" + std::string{block.name ? block.name : ""} + "\", expected \"" +
                std::string{label} + "\"");
-    if (block.header != nullptr && block.header[0] != '\0') reject("PEM headers are not supported");
-    try {
-        return decode_pkcs8_p256({block.data, static_cast<std::size_t>(block.length)});
-    } catch (const MalformedKey& malformed) {
-        reject(malformed.what());
-    }
+    if (block.header != nullptr && block.header[0] != '\0') reject_key_file("PEM headers are not supported");
+    return decode_pkcs8_p256({block.data, static_cast<std::size_t>(block.length)});
 }
 
 }  // namespace admin_cli

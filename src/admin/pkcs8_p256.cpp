@@ -38,31 +38,31 @@ std::string oid_name(const DerElement& oid) {
 void expect_version(DerReader& reader, std::uint8_t version, std::string_view what) {
     const DerElement element = reader.expect(V_ASN1_UNIVERSAL, V_ASN1_INTEGER, what);
     if (element.contents.size() != 1 || element.contents[0] != version)
-        throw MalformedKey("unsupported " + std::string{what});
+        reject_key_file("unsupported " + std::string{what});
 }
 
 void expect_p256_curve(const DerElement& curve) {
     if (!same(curve.contents, prime256v1))
-        throw MalformedKey("unsupported curve " + oid_name(curve) + ", expected prime256v1");
+        reject_key_file("unsupported curve " + oid_name(curve) + ", expected prime256v1");
 }
 
 void check_algorithm(Bytes algorithm_identifier) {
     DerReader reader(algorithm_identifier);
     const DerElement algorithm = reader.expect(V_ASN1_UNIVERSAL, V_ASN1_OBJECT, "algorithm");
     if (!same(algorithm.contents, id_ec_public_key))
-        throw MalformedKey("unsupported algorithm " + oid_name(algorithm) + ", expected id-ecPublicKey");
+        reject_key_file("unsupported algorithm " + oid_name(algorithm) + ", expected id-ecPublicKey");
     // Only a named curve: explicit curve parameters or none at all are refused.
     expect_p256_curve(reader.expect(V_ASN1_UNIVERSAL, V_ASN1_OBJECT, "named curve"));
     reader.expect_end("algorithm identifier");
 }
 
 void check_embedded_public_key(Bytes bit_string, std::span<const std::uint8_t, p256::scalar_size> scalar) {
-    if (bit_string.empty() || bit_string[0] != 0) throw MalformedKey("malformed public key bit string");
+    if (bit_string.empty() || bit_string[0] != 0) reject_key_file("malformed public key bit string");
     const Bytes encoding = bit_string.subspan(1);
-    if (!p256::is_point_encoding(encoding)) throw MalformedKey("invalid public key encoding");
+    if (!p256::is_point_encoding(encoding)) reject_key_file("invalid public key encoding");
     const bool compressed = encoding.size() == p256::compressed_point_size;
     if (!same(encoding, p256::derive_public_point(scalar, compressed)))
-        throw MalformedKey("public key does not match the private key");
+        reject_key_file("public key does not match the private key");
 }
 
 P256KeyPair decode_ec_private_key(Bytes der) {
@@ -73,11 +73,11 @@ P256KeyPair decode_ec_private_key(Bytes der) {
 
     const Bytes octets = reader.expect(V_ASN1_UNIVERSAL, V_ASN1_OCTET_STRING, "private key").contents;
     if (octets.size() < min_scalar_octets || octets.size() > p256::scalar_size)
-        throw MalformedKey("private key must be 24 to 32 bytes, found " + std::to_string(octets.size()));
+        reject_key_file("private key must be 24 to 32 bytes, found " + std::to_string(octets.size()));
     SecretBytes scalar(p256::scalar_size);  // zero-filled: shorter values are left-padded
     std::copy(octets.begin(), octets.end(), scalar.data() + (p256::scalar_size - octets.size()));
     const std::span<const std::uint8_t, p256::scalar_size> scalar_view{scalar.data(), p256::scalar_size};
-    if (!p256::is_valid_scalar(scalar_view)) throw MalformedKey("private key is out of range");
+    if (!p256::is_valid_scalar(scalar_view)) reject_key_file("private key is out of range");
 
     if (reader.next_is(V_ASN1_CONTEXT_SPECIFIC, 0)) {
         DerReader parameters(reader.expect(V_ASN1_CONTEXT_SPECIFIC, 0, "parameters").contents);

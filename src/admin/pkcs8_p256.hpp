@@ -21,7 +21,8 @@ SecretBytes encode_pkcs8_p256(std::span<const std::uint8_t, p256::scalar_size> s
                               const p256::UncompressedPoint& public_point);
 
 // Accepts only id-ecPublicKey on prime256v1, a scalar of 24 to 32 octets with 0 < d < n, and an
-// embedded public key (if any) equal to the derived one in the same form. Throws MalformedKey.
+// embedded public key (if any) equal to the derived one in the same form. Throws Crypto with the
+// key file prefix.
 P256KeyPair decode_pkcs8_p256(std::span<const std::uint8_t> der);
 
 }  // namespace admin_cli

@@ -82,8 +82,8 @@ void replace_field(HttpRequest& request, std::string_view name, std::string valu
 RequestSigner::RequestSigner(AdminKey key) : RequestSigner(std::move(key), seconds_now()) {}
 
 RequestSigner::RequestSigner(AdminKey key, std::int64_t created)
-    : key_(std::move(key)), created_(created), key_id_(key_identifier(key_)) {
-    signature_params_ = std::string{covered_components} + ";created=" + std::to_string(created_) + ";alg=\"" +
+    : key_(std::move(key)), key_id_(key_identifier(key_)) {
+    signature_params_ = std::string{covered_components} + ";created=" + std::to_string(created) + ";alg=\"" +
                         std::string{algorithm} + "\";keyid=\"" + key_id_ + "\"";
 }
 

@@ -23,7 +23,6 @@ public:
     void sign_request(HttpRequest& request) const;
     void sign_request(HttpRequest& request, std::chrono::system_clock::time_point now) const;
 
-    std::int64_t created() const noexcept { return created_; }
     // Base64 of SHA-256 over the compressed public point; 44 characters.
     const std::string& key_id() const noexcept { return key_id_; }
     // `("date" "content-digest");created=...;alg="ecdsa-p256-sha256";keyid="..."`
@@ -33,7 +32,6 @@ public:
 
 private:
     AdminKey key_;
-    std::int64_t created_;
     std::string key_id_;
     std::string signature_params_;
 };

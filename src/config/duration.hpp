@@ -1,15 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "core/time_span.hpp"
 
 namespace admin_cli {
 
-// A non-negative time span.
-struct Duration {
-    std::uint64_t seconds = 0;
-    std::uint32_t nanoseconds = 0;  // 0 to 999 999 999
-
-    friend bool operator==(const Duration&, const Duration&) = default;
-};
+// A configured time span (time-outs, windows, lifetimes).
+using Duration = TimeSpan;
 
 }  // namespace admin_cli

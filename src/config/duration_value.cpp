@@ -1,5 +1,7 @@
 #include "config/duration_value.hpp"
 
+#include "core/ascii.hpp"
+#include "core/code_points.hpp"
 #include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
@@ -12,12 +14,7 @@
 namespace admin_cli {
 namespace {
 
-// 128 bits hold every Duration in nanoseconds (below 2^94) with room for one more product.
-__extension__ typedef unsigned __int128 Nanos;
-
-constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
-constexpr Nanos kMaxNanos = Nanos{std::numeric_limits<std::uint64_t>::max()} * kNanosPerSecond +
-                            (kNanosPerSecond - 1);
+using Nanos = WideNanos;
 
 struct Unit {
     std::string_view name;
@@ -25,6 +22,7 @@ struct Unit {
 };
 
 constexpr Nanos kSecond = kNanosPerSecond;
+constexpr Nanos kMaxNanos = kMaxSpanNanos;
 // Unit names are case-sensitive: "M" is a month and "m" a minute.
 constexpr Unit kUnits[] = {
     {"ns", 1}, {"nsec", 1}, {"nanos", 1},
@@ -45,17 +43,9 @@ constexpr Unit kUnits[] = {
 
 constexpr std::string_view kMicroSign = "\u00b5";
 
-Duration to_duration(Nanos total) {
-    return {static_cast<std::uint64_t>(total / kNanosPerSecond),
-            static_cast<std::uint32_t>(total % kNanosPerSecond)};
-}
-
 [[noreturn]] void fail_text(std::string_view text, std::string_view reason) {
     throw CoreError::invalid_data("invalid duration '" + std::string{text} + "': " + std::string{reason});
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Walks the text part by part; every failure names the offending byte offset.
 class DurationTextParser {
@@ -73,16 +63,17 @@ public:
             total += part;
             skip_whitespace();
         }
-        return to_duration(total);
+        return span_of_nanoseconds(total);
     }
 
 private:
     bool at_end() const { return pos_ >= text_.size(); }
 
     void skip_whitespace() {
-        while (const auto cp = code_point_at(text_, pos_)) {
-            if (!is_unicode_whitespace(cp->value)) return;
-            pos_ += cp->length;
+        while (!at_end()) {
+            const CodePoint cp = first_code_point(text_.substr(pos_));
+            if (!is_unicode_whitespace(cp.value)) return;
+            pos_ += cp.bytes.size();
         }
     }
 

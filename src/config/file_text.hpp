@@ -5,8 +5,8 @@
 
 namespace admin_cli {
 
-
-// Reads the file whole and checks it is UTF-8; throws Io with the file's path otherwise.
+// Reads the file whole and checks it is UTF-8; throws Io with the file's path otherwise. A pipe
+// is read until its writer closes it, however long that takes.
 std::string read_text_file(const std::string& path);
 
 }  // namespace admin_cli

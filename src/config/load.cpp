@@ -2,12 +2,12 @@
 
 #include "config/client_file.hpp"
 #include "config/file_text.hpp"
+#include "config/nesting_guard.hpp"
 #include "core/file_descriptor.hpp"
+#include "core/file_system.hpp"
 #include "config/gateway/config.hpp"
 #include "core/error.hpp"
 #include "core/log.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,45 +21,17 @@
 namespace admin_cli {
 namespace {
 
-// Follows symbolic links; any failure of the query (a dangling link, an unsearchable
-// directory) counts as nothing being there. A directory counts as existing.
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 std::string find_config_file(const std::string& config_path, const std::string& gateway_config_path) {
-    if (exists(config_path)) return config_path;
-    if (exists(gateway_config_path)) return gateway_config_path;
+    if (path_exists(config_path)) return config_path;
+    if (path_exists(gateway_config_path)) return gateway_config_path;
     throw CoreError::failed("Config file not found (tried '" + config_path + "', '" + gateway_config_path + "')");
 }
 
-// Dotted keys and table headers nest tables one level per '.', and the TOML parser walks
-// that nesting recursively, so a long enough key overflows the stack (seen at some hundred
-// thousand levels, some ten thousand in a sanitizer build). A key or a table header lies on
-// one line, so the depth one table can reach is bounded by the '.' of two lines (its header
-// and a dotted key under it). Counting per line rather than in the whole file keeps large but
-// shallow files, such as long allow lists, readable; counting every '.' of a line is cruder
-// than counting key parts but needs no second lexer.
-constexpr std::size_t kMaxDotsPerLine = 5'000;
-
-bool has_overlong_dotted_line(std::string_view text) {
-    std::size_t dots = 0;
-    for (const char c : text) {
-        if (c == '\n') {
-            dots = 0;
-        } else if (c == '.' && ++dots > kMaxDotsPerLine) {
-            return true;
-        }
-    }
-    return false;
-}
-
 toml::table parse_toml(const std::string& text, const std::string& path) {
-    if (has_overlong_dotted_line(text)) {
+    if (nests_keys_too_deeply(text)) {
         throw CoreError::invalid_data("TOML document refused: a line with more than " +
-                                      std::to_string(kMaxDotsPerLine) +
-                                      " '.' characters, which could nest keys too deeply");
+                                      std::to_string(kMaxKeySeparatorsPerLine) +
+                                      " '.' between key parts, which could nest tables too deeply");
     }
     try {
         return toml::parse(text, path);

@@ -1,8 +1,8 @@
 #pragma once
 // One reader for every configuration record. A record is declared once, key by key, in its
 // own order: the key's name, the member it fills, the reader of its value and whether it is
-// required. Absent optional keys keep the member's default, so the record's struct carries
-// the defaults. The reader also accepts the positional form, an array of the values in
+// required. Absent optional keys keep the member's default: each record's struct, with its
+// defaults, stands right above its key list, so one place shows the whole record. The reader also accepts the positional form, an array of the values in
 // the record's order, where the record allows it.
 
 #include "core/error.hpp"

@@ -99,7 +99,7 @@ bool read_boolean(const toml::node& value) {
     fail_value("a boolean", value);
 }
 
-std::uint64_t read_unsigned(const toml::node& value) {
+std::uint64_t read_non_negative_integer(const toml::node& value) {
     if (const auto* integer = value.as_integer(); integer != nullptr && integer->get() >= 0) {
         return static_cast<std::uint64_t>(integer->get());
     }
@@ -117,5 +117,9 @@ std::uint8_t read_byte(const toml::node& value) {
 nlohmann::json read_json_value(const toml::node& value) { return json_of(value, 0); }
 
 std::vector<std::string> read_text_list(const toml::node& value) { return list_of(read_text)(value); }
+
+std::vector<IpNetwork> read_ip_network_list(const toml::node& value) {
+    return list_of([](const toml::node& entry) { return parse_ip_network(read_text(entry)); })(value);
+}
 
 }  // namespace admin_cli

@@ -3,6 +3,7 @@
 // value or throws InvalidData; the record reader combines them per key.
 
 #include "core/error.hpp"
+#include "core/ip_network.hpp"
 
 #include <nlohmann/json.hpp>
 #include "config/toml.hpp"
@@ -24,7 +25,7 @@ std::string read_text(const toml::node& value);
 bool read_boolean(const toml::node& value);
 
 // A TOML integer of 0 or more.
-std::uint64_t read_unsigned(const toml::node& value);
+std::uint64_t read_non_negative_integer(const toml::node& value);
 
 // A TOML integer from 0 to 255.
 std::uint8_t read_byte(const toml::node& value);
@@ -62,5 +63,8 @@ auto choice_of(const std::pair<std::string_view, Enum> (&names)[N]) {
         fail_value(expected, value);
     };
 }
+
+// An array of IP network texts; the empty array is a valid list.
+std::vector<IpNetwork> read_ip_network_list(const toml::node& value);
 
 }  // namespace admin_cli

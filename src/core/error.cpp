@@ -1,16 +1,22 @@
 #include "core/error.hpp"
 
-#include <array>
+#include "core/code_points.hpp"
+
 #include <cstdio>
 #include <utf8proc.h>
 
 namespace admin_cli {
 namespace {
 
-constexpr std::array<std::string_view, 13> kKindNames = {
-    "AppAlreadyExists", "HostAlreadyExists", "Io", "Failed", "NotImplemented",
-    "Crypto", "AccessDenied", "AccessDeniedMoreDataRequired", "RpcMethodNotFound",
-    "InvalidData", "NotFound", "Database", "Timeout",
+struct KindInfo {
+    std::string_view name;
+    bool bare;
+};
+
+constexpr KindInfo kKinds[] = {
+#define ADMIN_CLI_KIND_INFO(name, text) {#name, std::string_view{#text} == "bare"},
+    ADMIN_CLI_ERROR_KINDS(ADMIN_CLI_KIND_INFO)
+#undef ADMIN_CLI_KIND_INFO
 };
 
 bool is_printable(utf8proc_int32_t cp) {
@@ -38,12 +44,9 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value, con
 
 }  // namespace
 
-std::string_view kind_name(ErrorKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view kind_name(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)].name; }
 
-bool kind_is_bare(ErrorKind kind) {
-    return kind == ErrorKind::AppAlreadyExists || kind == ErrorKind::HostAlreadyExists ||
-           kind == ErrorKind::NotImplemented || kind == ErrorKind::Timeout;
-}
+bool kind_is_bare(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)].bare; }
 
 CoreError::CoreError(ErrorKind kind) : kind_(kind) {}
 
@@ -64,19 +67,13 @@ std::string quote_escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t pos = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    while (pos < size) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t len = utf8proc_iterate(bytes + pos, size - pos, &cp);
-        if (len < 0) {
+    for (const CodePoint& cp : CodePoints{text}) {
+        if (!cp.valid()) {
             // Not UTF-8: show the raw byte rather than pass it through.
-            append_hex_escape(out, "\\x", bytes[pos], "");
-            ++pos;
+            append_hex_escape(out, "\\x", static_cast<unsigned char>(cp.bytes.front()), "");
             continue;
         }
-        switch (cp) {
+        switch (cp.value) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
@@ -84,13 +81,12 @@ std::string quote_escaped(std::string_view text) {
             case '\t': out += "\\t"; break;
             case 0: out += "\\0"; break;
             default:
-                if (is_printable(cp)) {
-                    out.append(text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(len)));
+                if (is_printable(cp.value)) {
+                    out.append(cp.bytes);
                 } else {
-                    append_hex_escape(out, "\\u{", static_cast<unsigned>(cp), "}");
+                    append_hex_escape(out, "\\u{", static_cast<unsigned>(cp.value), "}");
                 }
         }
-        pos += len;
     }
     out += '"';
     return out;

@@ -9,20 +9,27 @@
 
 namespace admin_cli {
 
+// Every kind once, in its order, with whether it carries a text: the enumeration, the names
+// and the bare kinds all come from this one list.
+#define ADMIN_CLI_ERROR_KINDS(KIND)            \
+    KIND(AppAlreadyExists, bare)               \
+    KIND(HostAlreadyExists, bare)              \
+    KIND(Io, with_text)                        \
+    KIND(Failed, with_text)                    \
+    KIND(NotImplemented, bare)                 \
+    KIND(Crypto, with_text)                    \
+    KIND(AccessDenied, with_text)              \
+    KIND(AccessDeniedMoreDataRequired, with_text) \
+    KIND(RpcMethodNotFound, with_text)         \
+    KIND(InvalidData, with_text)               \
+    KIND(NotFound, with_text)                  \
+    KIND(Database, with_text)                  \
+    KIND(Timeout, bare)
+
 enum class ErrorKind {
-    AppAlreadyExists,
-    HostAlreadyExists,
-    Io,
-    Failed,
-    NotImplemented,
-    Crypto,
-    AccessDenied,
-    AccessDeniedMoreDataRequired,
-    RpcMethodNotFound,
-    InvalidData,
-    NotFound,
-    Database,
-    Timeout,
+#define ADMIN_CLI_KIND_MEMBER(name, text) name,
+    ADMIN_CLI_ERROR_KINDS(ADMIN_CLI_KIND_MEMBER)
+#undef ADMIN_CLI_KIND_MEMBER
 };
 
 std::string_view kind_name(ErrorKind kind);
@@ -40,7 +47,6 @@ public:
     static CoreError io(std::string text) { return {ErrorKind::Io, std::move(text)}; }
     static CoreError crypto(std::string text) { return {ErrorKind::Crypto, std::move(text)}; }
     static CoreError invalid_data(std::string text) { return {ErrorKind::InvalidData, std::move(text)}; }
-    static CoreError not_implemented() { return CoreError{ErrorKind::NotImplemented}; }
 
     ErrorKind kind() const noexcept { return kind_; }
     // Empty for the bare kinds.

@@ -1,6 +1,8 @@
 #pragma once
 // Small POSIX helpers shared by the code that touches files and the terminal directly.
 
+#include "core/error.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -27,5 +29,8 @@ int write_all(int fd, std::string_view text) noexcept;
 
 // The operating system's description of an error number, as every Io failure words it.
 std::string system_error_text(int error_number);
+
+// An Io failure carrying that description and nothing else.
+CoreError io_error(int error_number);
 
 }  // namespace admin_cli

@@ -1,12 +1,12 @@
 #include "core/log.hpp"
 
+#include "core/ascii.hpp"
 #include "core/error.hpp"
+#include "core/file_descriptor.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdlib>
 
 namespace admin_cli {
@@ -32,7 +32,7 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
         const auto name = level_names[i];
         const bool same = text.size() == name.size() &&
                           std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
-                              return std::tolower(static_cast<unsigned char>(a)) == b;
+                              return ascii_lower(a) == b;
                           });
         if (same) return static_cast<LogLevel>(i + 1);
     }
@@ -63,15 +63,10 @@ std::string format_log_record(LogLevel level, std::string_view target, std::stri
 void write_log_record(LogLevel level, std::string_view target, std::string_view message,
                       std::initializer_list<LogField> fields) {
     // One write per record, so records from two threads never interleave within a line.
+    // A log that cannot be written must not end the run, so the result is not looked at.
     std::string line = format_log_record(level, target, message, fields);
     line += '\n';
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // a log that cannot be written must not end the run
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    static_cast<void>(write_all(STDERR_FILENO, line));
 }
 
 }  // namespace admin_cli

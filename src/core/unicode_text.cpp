@@ -1,29 +1,22 @@
 #include "core/unicode_text.hpp"
 
+#include "core/code_points.hpp"
+
 #include <utf8proc.h>
+
+#include <algorithm>
 
 namespace admin_cli {
 
-std::optional<CodePoint> code_point_at(std::string_view text, std::size_t offset) {
-    if (offset >= text.size()) return std::nullopt;
-    utf8proc_int32_t cp = 0;
-    const auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + offset),
-                                         static_cast<utf8proc_ssize_t>(text.size() - offset), &cp);
-    if (length <= 0) return std::nullopt;
-    return CodePoint{cp, static_cast<std::size_t>(length)};
-}
-
 bool is_valid_utf8(std::string_view text) {
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const auto cp = code_point_at(text, offset);
-        if (!cp) return false;
-        offset += cp->length;
+    for (const CodePoint& cp : CodePoints{text}) {
+        if (!cp.valid()) return false;
     }
     return true;
 }
 
 bool is_unicode_whitespace(std::int32_t cp) {
+    if (cp < 0) return false;
     if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x85) return true;
     switch (utf8proc_category(cp)) {
         case UTF8PROC_CATEGORY_ZS:
@@ -36,6 +29,7 @@ bool is_unicode_whitespace(std::int32_t cp) {
 }
 
 bool is_unicode_numeric(std::int32_t cp) {
+    if (cp < 0) return false;
     switch (utf8proc_category(cp)) {
         case UTF8PROC_CATEGORY_ND:
         case UTF8PROC_CATEGORY_NL:
@@ -47,19 +41,17 @@ bool is_unicode_numeric(std::int32_t cp) {
 }
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
-    std::size_t begin = 0;
-    while (const auto cp = code_point_at(text, begin)) {
-        if (!is_unicode_whitespace(cp->value)) break;
-        begin += cp->length;
+    // Forward only (UTF-8 is not decoded backwards here): skip the leading blanks, then keep
+    // the end of the last code point that is not one. An invalid byte is not white space.
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (const CodePoint& cp : CodePoints{text}) {
+        if (is_unicode_whitespace(cp.value)) continue;
+        const auto offset = static_cast<std::size_t>(cp.bytes.data() - text.data());
+        begin = std::min(begin, offset);
+        end = offset + cp.bytes.size();
     }
-    // Scan forward to find the end of the last non-blank code point: UTF-8 cannot be
-    // decoded backwards with utf8proc.
-    std::size_t end = begin;
-    for (std::size_t offset = begin; const auto cp = code_point_at(text, offset);) {
-        offset += cp->length;
-        if (!is_unicode_whitespace(cp->value)) end = offset;
-    }
-    return text.substr(begin, end - begin);
+    return begin >= end ? std::string_view{} : text.substr(begin, end - begin);
 }
 
 }  // namespace admin_cli

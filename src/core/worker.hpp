@@ -1,26 +1,27 @@
 #pragma once
 // Runs a blocking job on one worker thread and hands back its result, so that blocking file
-// work stays off the runtime thread. A CoreError thrown by the job travels back unchanged; a
-// worker that ends without a result throws BackgroundTaskFailed, which the caller words as a
-// failure of the operation it handed over.
+// work stays off the runtime thread.
 
 #include "core/error.hpp"
 
 #include <exception>
-#include <functional>
 #include <optional>
-#include <stdexcept>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
 namespace admin_cli {
 
-struct BackgroundTaskFailed : std::runtime_error {
-    BackgroundTaskFailed() : std::runtime_error("background task failed") {}
-};
+// How a worker that ended without a result is described.
+inline constexpr std::string_view kBackgroundTaskFailed = "background task failed";
 
-template <class Job>
-auto run_on_worker(Job&& job) -> std::invoke_result_t<Job> {
+// Runs `job` on a worker thread and waits for it. A CoreError thrown by the job travels back
+// unchanged. When the worker ends without a result (it could not be started, or the job threw
+// anything else), the CoreError that `lost()` returns is thrown: the caller words that as a
+// failure of the work it handed over.
+template <class Job, class Lost>
+auto run_on_worker(Job&& job, Lost&& lost) -> std::invoke_result_t<Job> {
     using Result = std::invoke_result_t<Job>;
     std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
     std::exception_ptr failure;
@@ -44,7 +45,7 @@ auto run_on_worker(Job&& job) -> std::invoke_result_t<Job> {
         // The worker thread could not be started.
     }
     if (failure) std::rethrow_exception(failure);
-    if (!result) throw BackgroundTaskFailed{};
+    if (!result) throw CoreError{lost()};
     if constexpr (!std::is_void_v<Result>) return std::move(*result);
 }
 

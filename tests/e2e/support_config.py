@@ -1,4 +1,8 @@
 """Helpers for the configuration and admin key file tests: files to read, expected reports."""
+import contextlib
+import os
+import threading
+import time
 from pathlib import Path
 
 from conftest import report_line as report
@@ -51,3 +55,24 @@ def snapshot(directory: Path) -> dict[str, bytes | None]:
     """Every entry under `directory` with the bytes of each file, to show that nothing changed."""
     return {str(p.relative_to(directory)): p.read_bytes() if p.is_file() else None
             for p in sorted(directory.rglob("*"))}
+
+
+@contextlib.contextmanager
+def slow_pipe(content: bytes, delay: float = 0.5):
+    """The read end of a pipe whose writer sends `content` only after `delay` seconds and then
+    closes it, as `<(generate-config)` does when the generator is slow to start. Pass the read
+    end to the child with pass_fds; it is closed on leaving."""
+    read_end, write_end = os.pipe()
+
+    def write_late():
+        time.sleep(delay)
+        with os.fdopen(write_end, "wb") as out:
+            out.write(content)
+
+    writer = threading.Thread(target=write_late)
+    writer.start()
+    try:
+        yield read_end
+    finally:
+        writer.join()  # the content fits the pipe's buffer, so this never waits for a reader
+        os.close(read_end)

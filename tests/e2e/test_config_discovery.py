@@ -6,7 +6,7 @@ import pytest
 
 from conftest import run
 from gateway_double import Reply
-from support_config import (NO_SHAPE, client_file, gateway_file, not_found, report, snapshot,
+from support_config import (NO_SHAPE, client_file, gateway_file, not_found, report, slow_pipe, snapshot,
                             without_gateway_file, write)
 
 OK = (0, "OK\n", "")
@@ -156,3 +156,10 @@ def test_timeout_bounds_the_request(timeout, delay, expected_ok, gateway, admin_
     else:
         assert outcome(result) == (1, "", report(
             "Failed", f"error sending request for url ({gateway.url}/.holvane/rpc.admin)"))
+
+
+def test_configuration_from_a_slow_pipe_is_waited_for(tmp_path):
+    """`admin-cli -c <(generate-config)`: the writer starts late, and reading waits for it."""
+    with slow_pipe(b"[server]\ntimeout = 30\n") as read_end:
+        result = run(["--config", f"/dev/fd/{read_end}", "test"], cwd=tmp_path, pass_fds=[read_end])
+    assert outcome(result) == (1, "", report("Failed", "No listeners configured"))

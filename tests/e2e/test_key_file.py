@@ -11,7 +11,7 @@ from cryptography.hazmat.primitives.asymmetric import ec, ed25519
 
 import gateway_double as gd
 from conftest import run
-from support_config import client_file, report, snapshot, write
+from support_config import client_file, report, slow_pipe, snapshot, write
 
 OK = (0, "OK\n", "")
 P256_ORDER = 0xFFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551
@@ -190,3 +190,23 @@ def test_log_records_appear_only_when_switched_on(level, key_exists, records, se
     # Records of other parts of the program may come too, but only at the levels switched on.
     shown = {"error": ["ERROR"], "warn": ["ERROR", "WARN"], "info": ["ERROR", "WARN", "INFO"]}.get(level, [])
     assert all(line.split(" ", 1)[0] in shown and " holvane::" in line for line in lines)
+
+
+
+@pytest.mark.parametrize("length", [1, 250, 255])
+def test_every_file_name_the_file_system_allows_can_be_created(length, tmp_path):
+    key_path = tmp_path / ("k" * length)
+    with gd.GatewayDouble(key_path) as double:
+        config = client_file(tmp_path / "client.toml", double.url, key_path.name)
+        result = run(["--config", str(config), "test"])
+    assert (result.status, result.stdout, result.stderr) == OK
+    assert len(key_path.read_text()) == 241
+    assert sorted(snapshot(tmp_path)) == sorted(["client.toml", key_path.name])
+
+
+def test_key_from_a_slow_pipe_is_waited_for(admin_key_file, tmp_path):
+    with slow_pipe(admin_key_file.read_bytes()) as read_end, gd.GatewayDouble(admin_key_file) as double:
+        config = client_file(tmp_path / "client.toml", double.url, f"/dev/fd/{read_end}")
+        result = run(["--config", str(config), "test"], pass_fds=[read_end])
+    assert (result.status, result.stdout, result.stderr) == OK
+    assert [r.auth_error for r in double.requests] == [None]

@@ -1,10 +1,12 @@
 // Allow-list entries: the strict address forms, prefix lengths and netmasks.
-#include "config/ip_network.hpp"
+#include "config/value_readers.hpp"
+#include "core/ip_network.hpp"
 #include "core/error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace admin_cli {
 namespace {
@@ -55,6 +57,33 @@ TEST(IpNetwork, ListTakesStringsOnly) {
     EXPECT_EQ(read_ip_network_list(*toml::parse(R"(v = ["::1", "10.0.0.0/8"])").get("v")).size(), 2u);
     for (const char* literal : {R"(v = "10.0.0.0/8")", "v = [10]", R"(v = ["10.0.0.0/8", "x"])"}) {
         EXPECT_THROW(read_ip_network_list(*toml::parse(literal).get("v")), CoreError) << literal;
+    }
+}
+
+TEST(IpNetwork, ContainsComparesThePrefixBitsOfTheSameFamily) {
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"10.0.0.0/8", "10.255.1.2", true},
+        {"10.0.0.0/8", "11.0.0.0", false},
+        {"10.1.2.3/8", "10.9.9.9", true},  // host bits of the network do not matter
+        {"192.168.1.0/23", "192.168.0.200", true},
+        {"192.168.1.0/23", "192.168.2.1", false},
+        {"192.168.1.10", "192.168.1.10", true},
+        {"192.168.1.10", "192.168.1.11", false},
+        {"0.0.0.0/0", "203.0.113.9", true},
+        {"0.0.0.0/0", "::", false},  // never across families
+        {"::/0", "10.0.0.1", false},
+        {"fd00::/8", "fdff::1", true},
+        {"fd00::/9", "fd80::1", false},
+        {"::ffff:10.0.0.1", "10.0.0.1", false},
+        {"::1", "::1", true},
+    };
+    for (const auto& [network, host, expected] : cases) {
+        const auto address = parse_ip_address(host);
+        ASSERT_TRUE(address) << host;
+        EXPECT_EQ(parse_ip_network(network).contains(*address), expected) << network << " " << host;
+    }
+    for (const char* text : {"10.0.0.0/8", "010.0.0.1", "[::1]", "fe80::1%eth0", "", "10.0.0.1 "}) {
+        EXPECT_EQ(parse_ip_address(text), std::nullopt) << text;
     }
 }
 

@@ -202,6 +202,19 @@ TEST_F(LoadConfiguration, LongAllowListIsRead) {
     EXPECT_EQ(load(write("client.toml", text)).url, "http://h:1");
 }
 
+// Only the '.' between key parts count towards the nesting guard.
+TEST_F(LoadConfiguration, DotsOutsideKeysDoNotCountAsNesting) {
+    std::string one_line_allow = "allow = [";
+    for (int i = 0; i < 1'700; ++i) one_line_allow += "'10." + std::to_string(i / 256) + ".0." + std::to_string(i % 256) + "/32', ";
+    one_line_allow += "]\n";
+    const std::string cases[] = {
+        "[server]\ntimeout = 1\n[[listener]]\nbind = 'h:1'\n" + one_line_allow,
+        "# " + std::string(10'000, '.') + "\n[server]\ntimeout = 1\n[[listener]]\nbind = 'h:1'\n",
+        "[server]\ntimeout = 1.5 # " + std::string(10'000, '.') + "\n[[listener]]\nbind = 'h:1'\n",
+    };
+    for (const auto& text : cases) EXPECT_EQ(load(write("client.toml", text)).url, "http://h:1") << text.substr(0, 80);
+}
+
 // Hostile files end in a clean error: no crash, abort, hang or runaway memory.
 TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
     std::string many_keys = "url = 'u'\n";

@@ -1,6 +1,6 @@
 // Durations and counts in every written form, with the messages a failing form gives.
 #include "config/duration_value.hpp"
-#include "config/numeric_value.hpp"
+#include "config/count_value.hpp"
 #include "core/error.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,12 @@
 #pragma once
 // The gateway's authentication section: authenticator, break-in protection, tokens, passkeys.
 
+#include "config/count_value.hpp"
 #include "config/duration.hpp"
+#include "config/duration_value.hpp"
 #include "config/gateway/authenticator.hpp"
+#include "config/record_reader.hpp"
+#include "config/value_readers.hpp"
 
 #include "config/toml.hpp"
 
@@ -23,6 +27,15 @@ struct BreakinProtection {
     friend bool operator==(const BreakinProtection&, const BreakinProtection&) = default;
 };
 
+inline const RecordReader<BreakinProtection> kBreakinProtection{
+    "breakin_protection", UnknownKeys::reject, Positional::refused, {
+    key("max_records", &BreakinProtection::max_records, read_count, required),
+    key("window", &BreakinProtection::window, read_duration, required),
+    key("ip_score", &BreakinProtection::ip_score, read_non_negative_integer, required),
+    key("user_score", &BreakinProtection::user_score, read_non_negative_integer, required),
+    key("captcha_threshold", &BreakinProtection::captcha_threshold, read_non_negative_integer, required),
+}};
+
 struct TokensConfig {
     std::string key_file;
     Duration expire;
@@ -34,6 +47,15 @@ struct TokensConfig {
     friend bool operator==(const TokensConfig&, const TokensConfig&) = default;
 };
 
+inline const RecordReader<TokensConfig> kTokens{"tokens", UnknownKeys::reject, Positional::refused, {
+    key("key_file", &TokensConfig::key_file, read_text, required),
+    key("expire", &TokensConfig::expire, read_duration, required),
+    key("max_bearer_expire", &TokensConfig::max_bearer_expire, read_duration),
+    key("domain", &TokensConfig::domain, read_text),
+    key("cookie", &TokensConfig::cookie, read_text),
+    key("stick_to_ip", &TokensConfig::stick_to_ip, read_boolean),
+}};
+
 struct PasskeysConfig {
     std::uint32_t max_reg_challenges = 0;
     std::uint32_t max_auth_challenges = 0;
@@ -43,6 +65,14 @@ struct PasskeysConfig {
 
     friend bool operator==(const PasskeysConfig&, const PasskeysConfig&) = default;
 };
+
+inline const RecordReader<PasskeysConfig> kPasskeys{"passkeys", UnknownKeys::ignore, Positional::refused, {
+    key("max_reg_challenges", &PasskeysConfig::max_reg_challenges, read_count, required),
+    key("max_auth_challenges", &PasskeysConfig::max_auth_challenges, read_count, required),
+    key("max_auth_challenges_per_ip", &PasskeysConfig::max_auth_challenges_per_ip, read_count),
+    key("timeout", &PasskeysConfig::timeout, read_duration),
+    key("check_login_present", &PasskeysConfig::check_login_present, read_boolean),
+}};
 
 struct AuthConfig {
     AuthenticatorConfig authenticator;  // kind "none" by default
@@ -55,6 +85,13 @@ struct AuthConfig {
     friend bool operator==(const AuthConfig&, const AuthConfig&) = default;
 };
 
-AuthConfig read_auth_section(const toml::node& value);
+inline const RecordReader<AuthConfig> kAuth{"auth", UnknownKeys::reject, Positional::refused, {
+    key("authenticator", &AuthConfig::authenticator, read_authenticator),
+    key("breakin_protection", &AuthConfig::breakin_protection, std::cref(kBreakinProtection), required),
+    key("www_root", &AuthConfig::www_root, read_text, required),
+    key("tokens", &AuthConfig::tokens, std::cref(kTokens), required),
+    key("passkeys", &AuthConfig::passkeys, std::cref(kPasskeys)),
+    key("reply_401_to_user_agents", &AuthConfig::reply_401_to_user_agents, read_text_list),
+}};
 
 }  // namespace admin_cli

@@ -1,74 +1,42 @@
 #include "config/gateway/authenticator.hpp"
 
-#include "config/duration_value.hpp"
-#include "config/record_reader.hpp"
-#include "config/value_readers.hpp"
-
 namespace admin_cli {
 namespace {
-
-constexpr std::pair<std::string_view, DirectoryProvider> kProviders[] = {
-    {"generic", DirectoryProvider::generic},
-    {"msad", DirectoryProvider::msad},
-    {"authentik", DirectoryProvider::authentik},
-};
-
-const RecordReader<PasswordPolicy> kPasswordPolicy{"policy", UnknownKeys::ignore, Positional::refused, {
-    key("min_length", &PasswordPolicy::min_length, read_unsigned),
-    key("require_uppercase", &PasswordPolicy::require_uppercase, read_boolean),
-    key("require_lowercase", &PasswordPolicy::require_lowercase, read_boolean),
-    key("require_digit", &PasswordPolicy::require_digit, read_boolean),
-    key("require_special", &PasswordPolicy::require_special, read_boolean),
-}};
-
-const RecordReader<HtpasswdAuthenticator> kHtpasswd{"htpasswd", UnknownKeys::reject, Positional::refused, {
-    key("path", &HtpasswdAuthenticator::path, read_text, required),
-}};
-
-const RecordReader<DbAuthenticator> kDb{"db", UnknownKeys::reject, Positional::refused, {
-    key("policy", &DbAuthenticator::policy, std::cref(kPasswordPolicy)),
-}};
-
-const RecordReader<DirectoryAuthenticator> kDirectory{"ldap", UnknownKeys::ignore, Positional::refused, {
-    key("path", &DirectoryAuthenticator::path, read_text, required),
-    key("service_user", &DirectoryAuthenticator::service_user, read_text, required),
-    key("service_password", &DirectoryAuthenticator::service_password, read_text, required),
-    key("url", &DirectoryAuthenticator::url, read_text, required),
-    key("starttls", &DirectoryAuthenticator::starttls, read_boolean),
-    key("ca", &DirectoryAuthenticator::ca, read_text),
-    key("no_tls_verify", &DirectoryAuthenticator::no_tls_verify, read_boolean),
-    key("provider", &DirectoryAuthenticator::provider, choice_of(kProviders)),
-    key("timeout", &DirectoryAuthenticator::timeout, read_duration),
-    key("pool_size", &DirectoryAuthenticator::pool_size, read_unsigned),
-    key("auth_pool_size", &DirectoryAuthenticator::auth_pool_size, read_unsigned),
-}};
-
-const RecordReader<PlatformAuthenticator> kPlatform{"vantor", UnknownKeys::reject, Positional::refused, {
-    key("auth_svcs", &PlatformAuthenticator::auth_svcs, read_text_list, required),
-    key("timeout", &PlatformAuthenticator::timeout, read_duration),
-}};
 
 [[noreturn]] void fail_authenticator(const std::string& reason) {
     throw CoreError::invalid_data("authenticator: " + reason);
 }
 
-// Kind "none" takes no parameters at all: no value, an empty table included, stands for it.
+// The kinds by name, each with the reader of its parameter record. Kind "none" has none: no
+// value, an empty table included, stands for it.
+struct AuthenticatorKind {
+    std::string_view name;
+    AuthenticatorConfig (*read_params)(const toml::node& params);
+};
+
+constexpr AuthenticatorKind kAuthenticatorKinds[] = {
+    {"none", nullptr},
+    {"htpasswd", [](const toml::node& params) -> AuthenticatorConfig { return kHtpasswdParams(params); }},
+    {"db", [](const toml::node& params) -> AuthenticatorConfig { return kDbParams(params); }},
+    {"ldap", [](const toml::node& params) -> AuthenticatorConfig { return kDirectoryParams(params); }},
+    {"vantor", [](const toml::node& params) -> AuthenticatorConfig { return kPlatformParams(params); }},
+};
+static_assert(std::size(kAuthenticatorKinds) == std::variant_size_v<AuthenticatorConfig>);
+
 AuthenticatorConfig read_kind(const toml::node& kind, const toml::node* params) {
     const auto* name = kind.as_string();
     if (name == nullptr) fail_authenticator("kind must be a string");
     const std::string_view text = name->get();
-    if (text == "none") {
-        if (params != nullptr) fail_authenticator("kind `none` takes no params");
-        return NoAuthenticator{};
+    for (const AuthenticatorKind& entry : kAuthenticatorKinds) {
+        if (entry.name != text) continue;
+        if (entry.read_params == nullptr) {
+            if (params != nullptr) fail_authenticator("kind `none` takes no params");
+            return NoAuthenticator{};
+        }
+        if (params == nullptr) fail_authenticator("missing field `params`");
+        return entry.read_params(*params);
     }
-    if (text != "htpasswd" && text != "db" && text != "ldap" && text != "vantor") {
-        fail_authenticator("unknown kind `" + std::string{text} + "`");
-    }
-    if (params == nullptr) fail_authenticator("missing field `params`");
-    if (text == "htpasswd") return kHtpasswd(*params);
-    if (text == "db") return kDb(*params);
-    if (text == "ldap") return kDirectory(*params);
-    return kPlatform(*params);
+    fail_authenticator("unknown kind `" + std::string{text} + "`");
 }
 
 }  // namespace
@@ -90,7 +58,5 @@ AuthenticatorConfig read_authenticator(const toml::node& value) {
     }
     fail_authenticator("expected a table or an array");
 }
-
-PasswordPolicy read_password_policy(const toml::node& value) { return kPasswordPolicy(value); }
 
 }  // namespace admin_cli

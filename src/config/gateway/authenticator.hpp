@@ -2,7 +2,11 @@
 // The back end that checks user names and passwords: one of five kinds, each with its own
 // parameter record.
 
+#include "config/count_value.hpp"
 #include "config/duration.hpp"
+#include "config/duration_value.hpp"
+#include "config/record_reader.hpp"
+#include "config/value_readers.hpp"
 
 #include "config/toml.hpp"
 
@@ -24,6 +28,14 @@ struct PasswordPolicy {
     friend bool operator==(const PasswordPolicy&, const PasswordPolicy&) = default;
 };
 
+inline const RecordReader<PasswordPolicy> kPasswordPolicy{"policy", UnknownKeys::ignore, Positional::refused, {
+    key("min_length", &PasswordPolicy::min_length, read_non_negative_integer),
+    key("require_uppercase", &PasswordPolicy::require_uppercase, read_boolean),
+    key("require_lowercase", &PasswordPolicy::require_lowercase, read_boolean),
+    key("require_digit", &PasswordPolicy::require_digit, read_boolean),
+    key("require_special", &PasswordPolicy::require_special, read_boolean),
+}};
+
 struct NoAuthenticator {
     friend bool operator==(const NoAuthenticator&, const NoAuthenticator&) = default;
 };
@@ -33,12 +45,26 @@ struct HtpasswdAuthenticator {
     friend bool operator==(const HtpasswdAuthenticator&, const HtpasswdAuthenticator&) = default;
 };
 
+inline const RecordReader<HtpasswdAuthenticator> kHtpasswdParams{"htpasswd", UnknownKeys::reject, Positional::refused, {
+    key("path", &HtpasswdAuthenticator::path, read_text, required),
+}};
+
 struct DbAuthenticator {
     std::optional<PasswordPolicy> policy;  // absent differs from a policy of defaults
     friend bool operator==(const DbAuthenticator&, const DbAuthenticator&) = default;
 };
 
+inline const RecordReader<DbAuthenticator> kDbParams{"db", UnknownKeys::reject, Positional::refused, {
+    key("policy", &DbAuthenticator::policy, std::cref(kPasswordPolicy)),
+}};
+
 enum class DirectoryProvider { generic, msad, authentik };
+
+inline constexpr std::pair<std::string_view, DirectoryProvider> kProviders[] = {
+    {"generic", DirectoryProvider::generic},
+    {"msad", DirectoryProvider::msad},
+    {"authentik", DirectoryProvider::authentik},
+};
 
 // Holds the service account's password as written in the file. The client only checks the
 // file and never prints a configuration record, so the value goes nowhere.
@@ -58,18 +84,35 @@ struct DirectoryAuthenticator {
     friend bool operator==(const DirectoryAuthenticator&, const DirectoryAuthenticator&) = default;
 };
 
+inline const RecordReader<DirectoryAuthenticator> kDirectoryParams{"ldap", UnknownKeys::ignore, Positional::refused, {
+    key("path", &DirectoryAuthenticator::path, read_text, required),
+    key("service_user", &DirectoryAuthenticator::service_user, read_text, required),
+    key("service_password", &DirectoryAuthenticator::service_password, read_text, required),
+    key("url", &DirectoryAuthenticator::url, read_text, required),
+    key("starttls", &DirectoryAuthenticator::starttls, read_boolean),
+    key("ca", &DirectoryAuthenticator::ca, read_text),
+    key("no_tls_verify", &DirectoryAuthenticator::no_tls_verify, read_boolean),
+    key("provider", &DirectoryAuthenticator::provider, choice_of(kProviders)),
+    key("timeout", &DirectoryAuthenticator::timeout, read_duration),
+    key("pool_size", &DirectoryAuthenticator::pool_size, read_non_negative_integer),
+    key("auth_pool_size", &DirectoryAuthenticator::auth_pool_size, read_non_negative_integer),
+}};
+
 struct PlatformAuthenticator {
     std::vector<std::string> auth_svcs;
     std::optional<Duration> timeout;
     friend bool operator==(const PlatformAuthenticator&, const PlatformAuthenticator&) = default;
 };
 
+inline const RecordReader<PlatformAuthenticator> kPlatformParams{"vantor", UnknownKeys::reject, Positional::refused, {
+    key("auth_svcs", &PlatformAuthenticator::auth_svcs, read_text_list, required),
+    key("timeout", &PlatformAuthenticator::timeout, read_duration),
+}};
+
 using AuthenticatorConfig = std::variant<NoAuthenticator, HtpasswdAuthenticator, DbAuthenticator,
                                          DirectoryAuthenticator, PlatformAuthenticator>;
 
 // A table {kind, params} or a two-element array [kind, params].
 AuthenticatorConfig read_authenticator(const toml::node& value);
-
-PasswordPolicy read_password_policy(const toml::node& value);
 
 }  // namespace admin_cli

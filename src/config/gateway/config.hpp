@@ -6,6 +6,8 @@
 #include "config/gateway/auth.hpp"
 #include "config/gateway/server.hpp"
 #include "config/gateway/services.hpp"
+#include "config/record_reader.hpp"
+#include "config/value_readers.hpp"
 
 #include "config/toml.hpp"
 
@@ -28,6 +30,20 @@ struct Config {
 
     friend bool operator==(const Config&, const Config&) = default;
 };
+
+// `listener` and `app` take arrays only; a single table under either key is refused.
+inline const RecordReader<Config> kConfig{"config", UnknownKeys::reject, Positional::refused, {
+    key("auth", &Config::auth, std::cref(kAuth)),
+    key("vapi", &Config::vapi, std::cref(kVapi)),
+    key("listener", &Config::listener, list_of(std::cref(kListener))),
+    key("server", &Config::server, std::cref(kServer), required),
+    key("ml", &Config::ml, std::cref(kMl)),
+    key("db", &Config::db, std::cref(kDb)),
+    key("websocket_default", &Config::websocket_default, std::cref(kWebSocket)),
+    key("admin", &Config::admin, std::cref(kAdmin)),
+    key("app", &Config::app, list_of(std::cref(kApp))),
+    key("headers", &Config::headers, std::cref(kHeaders)),
+}};
 
 // Reads the document's top-level table; throws InvalidData when it is no gateway file.
 Config read_gateway_config(const toml::table& document);

@@ -1,7 +1,11 @@
 #pragma once
 // The gateway's connections to its database, its ml output and the platform bus.
 
+#include "config/count_value.hpp"
 #include "config/duration.hpp"
+#include "config/duration_value.hpp"
+#include "config/record_reader.hpp"
+#include "config/value_readers.hpp"
 
 #include "config/toml.hpp"
 
@@ -19,6 +23,12 @@ struct DbConfig {
     friend bool operator==(const DbConfig&, const DbConfig&) = default;
 };
 
+inline const RecordReader<DbConfig> kDb{"db", UnknownKeys::ignore, Positional::refused, {
+    key("uri", &DbConfig::uri, read_text, required),
+    key("pool_size", &DbConfig::pool_size, read_count, required),
+    key("timeout", &DbConfig::timeout, read_duration, required),
+}};
+
 struct MlConfig {
     std::optional<std::string> extractor_output;
     Duration window_size{30, 0};
@@ -26,11 +36,21 @@ struct MlConfig {
     friend bool operator==(const MlConfig&, const MlConfig&) = default;
 };
 
+inline const RecordReader<MlConfig> kMl{"ml", UnknownKeys::reject, Positional::refused, {
+    key("extractor_output", &MlConfig::extractor_output, read_text),
+    key("window_size", &MlConfig::window_size, read_duration),
+}};
+
 struct BusConfig {
     std::string path = "/opt/vantor4/var/bus.ipc";
 
     friend bool operator==(const BusConfig&, const BusConfig&) = default;
 };
+
+// The bus path has a default only for an absent `bus` key; a present table must name it.
+inline const RecordReader<BusConfig> kBus{"bus", UnknownKeys::ignore, Positional::refused, {
+    key("path", &BusConfig::path, read_text, required),
+}};
 
 struct VapiConfig {
     std::string id = "holvane";
@@ -40,8 +60,10 @@ struct VapiConfig {
     friend bool operator==(const VapiConfig&, const VapiConfig&) = default;
 };
 
-DbConfig read_db_section(const toml::node& value);
-MlConfig read_ml_section(const toml::node& value);
-VapiConfig read_vapi_section(const toml::node& value);
+inline const RecordReader<VapiConfig> kVapi{"vapi", UnknownKeys::reject, Positional::refused, {
+    key("id", &VapiConfig::id, read_text),
+    key("bus", &VapiConfig::bus, std::cref(kBus)),
+    key("timeout", &VapiConfig::timeout, read_duration),
+}};
 
 }  // namespace admin_cli

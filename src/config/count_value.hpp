@@ -13,6 +13,6 @@ namespace admin_cli {
 std::uint32_t read_count(const toml::node& value);
 
 // A numeric text such as "16384", "+7", " 12 " or "16K".
-std::uint32_t parse_numeric_text(std::string_view written);
+std::uint32_t parse_count_text(std::string_view written);
 
 }  // namespace admin_cli

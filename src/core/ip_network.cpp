@@ -1,12 +1,12 @@
-#include "config/ip_network.hpp"
+#include "core/ip_network.hpp"
 
-#include "config/value_readers.hpp"
+#include "core/ascii.hpp"
 #include "core/error.hpp"
 
 #include <arpa/inet.h>
 
 #include <bit>
-#include <charconv>
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -17,6 +17,8 @@ namespace {
 // and the IPv6 text forms without brackets or zone.
 template <int AddressFamily, std::size_t Size>
 std::optional<std::array<std::uint8_t, Size>> parse_address(std::string_view text) {
+    // A NUL would end the text early for inet_pton and let trailing bytes through.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string terminated{text};
     std::array<std::uint8_t, Size> bytes{};
     if (inet_pton(AddressFamily, terminated.c_str(), bytes.data()) != 1) return std::nullopt;
@@ -24,13 +26,9 @@ std::optional<std::array<std::uint8_t, Size>> parse_address(std::string_view tex
 }
 
 std::optional<std::uint8_t> parse_prefix_number(std::string_view text, unsigned max, bool plus_allowed) {
-    if (plus_allowed && text.starts_with('+')) text.remove_prefix(1);
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > max) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
+    const auto value = plus_allowed ? parse_decimal<unsigned>(text) : parse_digits<unsigned>(text);
+    if (!value || *value > max) return std::nullopt;
+    return static_cast<std::uint8_t>(*value);
 }
 
 // A netmask counts only when its one bits are contiguous from the top.
@@ -82,8 +80,6 @@ std::optional<IpNetwork> parse_ipv6_network(const Split& parts) {
 
 IpNetwork parse_ip_network(std::string_view text) {
     const auto invalid = [&] { return CoreError::invalid_data("invalid IP network '" + std::string{text} + "'"); };
-    // A NUL would end the text early for inet_pton and let trailing bytes through.
-    if (text.find('\0') != std::string_view::npos) throw invalid();
     const Split parts = split_prefix(text);
     if (parts.prefix && parts.prefix->find('/') != std::string_view::npos) throw invalid();
     if (auto network = parse_ipv4_network(parts)) return *network;
@@ -91,8 +87,24 @@ IpNetwork parse_ip_network(std::string_view text) {
     throw invalid();
 }
 
-std::vector<IpNetwork> read_ip_network_list(const toml::node& value) {
-    return list_of([](const toml::node& entry) { return parse_ip_network(read_text(entry)); })(value);
+std::optional<IpAddress> parse_ip_address(std::string_view text) {
+    if (const auto v4 = parse_address<AF_INET, 4>(text)) {
+        IpAddress address{IpFamily::v4, {}};
+        std::copy(v4->begin(), v4->end(), address.bytes.begin());
+        return address;
+    }
+    if (const auto v6 = parse_address<AF_INET6, 16>(text)) return IpAddress{IpFamily::v6, *v6};
+    return std::nullopt;
+}
+
+bool IpNetwork::contains(const IpAddress& host) const noexcept {
+    if (host.family != family) return false;
+    const std::size_t whole = prefix_length / 8;
+    const unsigned rest = prefix_length % 8;
+    if (!std::equal(address.begin(), address.begin() + whole, host.bytes.begin())) return false;
+    if (rest == 0) return true;
+    const auto mask = static_cast<std::uint8_t>(0xFF << (8 - rest));
+    return (address[whole] & mask) == (host.bytes[whole] & mask);
 }
 
 }  // namespace admin_cli
