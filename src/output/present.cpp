@@ -89,10 +89,40 @@ void append_cell(std::string& out, const Value& value) {
     }
 }
 
+// About how many bytes a member's cell takes, to size the table's buffer once.
+template <class Kind, class Value>
+std::size_t cell_size(const Value& value) {
+    if constexpr (std::is_same_v<Kind, vk::Text>) {
+        return value.size();
+    } else if constexpr (std::is_same_v<Kind, vk::TextList>) {
+        std::size_t size = value.size();
+        for (const auto& item : value) size += item.size();
+        return size;
+    } else if constexpr (std::is_same_v<Kind, vk::Stamp>) {
+        return kMaxTimeTextLength;
+    } else {
+        return 3;
+    }
+}
+
+template <class Record>
+std::size_t table_text_size(const std::vector<Record>& records) {
+    std::size_t size = 0;
+    for (const auto& record : records) {
+        for (std::size_t field_index : kColumnFields<Record>) {
+            visit_field<Record>(field_index, [&](const auto& field) {
+                using Kind = typename std::remove_cvref_t<decltype(field)>::kind;
+                size += cell_size<Kind>(record.*field.member);
+            });
+        }
+    }
+    return size;
+}
+
 template <class Record>
 std::string table_text(const std::vector<Record>& records) {
     static constexpr auto headers = column_headers<Record>();
-    TableBuilder table{headers, records.size()};
+    TableBuilder table{headers, records.size(), table_text_size(records) + 64};
     for (const auto& record : records) {
         for (std::size_t field_index : kColumnFields<Record>) {
             visit_field<Record>(field_index, [&](const auto& field) {

@@ -37,16 +37,18 @@ Scan scan(std::string_view text) {
 
 }  // namespace
 
-TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows)
+TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows,
+                           std::size_t expected_text)
     : columns_(headers.size()), column_widths_(headers.size(), 0) {
-    ends_.reserve((expected_rows + 1) * columns_);
+    text_.reserve(expected_text);
+    lengths_.reserve((expected_rows + 1) * columns_);
     widths_.reserve((expected_rows + 1) * columns_);
     heights_.reserve(expected_rows + 1);
     for (auto header : headers) add_cell(header);
 }
 
 void TableBuilder::close_cell() {
-    const std::size_t start = ends_.empty() ? 0 : ends_.back();
+    const std::size_t start = cell_start_;
     Scan found = scan(std::string_view{text_}.substr(start));
     if (!found.plain) {
         std::string shown = printable_text(std::string_view{text_}.substr(start));
@@ -60,17 +62,20 @@ void TableBuilder::close_cell() {
     } else {
         for (std::size_t line = 0; line <= found.line_feeds; ++line) width = std::max(width, display_width(take_line(cell)));
     }
-    const std::size_t column = ends_.size() % columns_;
+    // A cell is part of one gateway reply, which the transport caps far below 4 GiB.
+    if (text_.size() - start > UINT32_MAX) throw CoreError::failed("table cell too large");
+    const std::size_t column = lengths_.size() % columns_;
     if (column == 0) heights_.push_back(1);
     heights_.back() = std::max(heights_.back(), static_cast<std::uint32_t>(found.line_feeds + 1));
     column_widths_[column] = std::max(column_widths_[column], width);
-    ends_.push_back(text_.size());
+    lengths_.push_back(static_cast<std::uint32_t>(text_.size() - start));
     widths_.push_back(static_cast<std::uint32_t>(width));
+    cell_start_ = text_.size();
 }
 
 std::string TableBuilder::render() const {
-    if (ends_.size() % columns_ != 0) {
-        throw CoreError::failed("table row has " + std::to_string(ends_.size() % columns_) + " cells, expected " +
+    if (lengths_.size() % columns_ != 0) {
+        throw CoreError::failed("table row has " + std::to_string(lengths_.size() % columns_) + " cells, expected " +
                                 std::to_string(columns_));
     }
     std::size_t line_width = columns_ + 1;
@@ -82,22 +87,23 @@ std::string TableBuilder::render() const {
     out.reserve(lines * (line_width + 1));
     const std::string_view text{text_};
     std::vector<std::string_view> rests(columns_);
+    std::size_t start = 0;  // of the next cell's text
     for (std::size_t row = 0; row < heights_.size(); ++row) {
         const std::size_t first = row * columns_;
         if (heights_[row] == 1) {
             out += ' ';
             for (std::size_t column = 0; column < columns_; ++column) {
                 const std::size_t cell = first + column;
-                const std::size_t start = cell == 0 ? 0 : ends_[cell - 1];
-                out.append(text.substr(start, ends_[cell] - start));
+                out.append(text.substr(start, lengths_[cell]));
+                start += lengths_[cell];
                 out.append(column_widths_[column] - widths_[cell] + 1, ' ');
             }
             out += '\n';
         } else {
             for (std::size_t column = 0; column < columns_; ++column) {
                 const std::size_t cell = first + column;
-                const std::size_t start = cell == 0 ? 0 : ends_[cell - 1];
-                rests[column] = text.substr(start, ends_[cell] - start);
+                rests[column] = text.substr(start, lengths_[cell]);
+                start += lengths_[cell];
             }
             for (std::uint32_t line = 0; line < heights_[row]; ++line) {
                 out += ' ';

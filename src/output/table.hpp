@@ -17,7 +17,10 @@ namespace admin_cli {
 // shown as U+FFFD.
 class TableBuilder {
 public:
-    explicit TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows = 0);
+    // `expected_rows` and `expected_text` (bytes of all cells) size the buffers up front, which
+    // spares the copies of growing them.
+    explicit TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows = 0,
+                          std::size_t expected_text = 0);
 
     // The next cell's text is appended to this buffer, then the cell is closed.
     std::string& cell_text() { return text_; }
@@ -33,10 +36,11 @@ public:
 private:
     std::size_t columns_;
     std::string text_;                    // every cell's printable text, back to back
-    std::vector<std::size_t> ends_;       // where each cell's text ends in text_
+    std::vector<std::uint32_t> lengths_;  // each cell's text length in text_, in order
     std::vector<std::uint32_t> widths_;   // each cell's display width (of its longest line)
     std::vector<std::uint32_t> heights_;  // each row's lines, the header row first
     std::vector<std::size_t> column_widths_;
+    std::size_t cell_start_ = 0;  // where the open cell's text begins in text_
 };
 
 using TableRow = std::vector<std::string>;
