@@ -34,7 +34,10 @@ public:
     void text(std::string_view value) {
         bool ascii = true;
         for (char c : value) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (!ascii && !is_valid_utf8(value)) return refused_text(value);
+        if (!ascii && !is_valid_utf8(value)) {
+            out_ += library_escaped(value);
+            return;
+        }
         out_ += '"';
         std::size_t plain_from = 0;
         for (std::size_t i = 0; i < value.size(); ++i) {
@@ -112,14 +115,14 @@ private:
         }
     }
 
-    // Text that is not UTF-8 cannot be written as JSON; the report is the JSON library's own.
-    [[noreturn]] static void refused_text(std::string_view value) {
+    // Text that is not UTF-8 cannot be written as JSON; the JSON library decides and words the
+    // refusal, so the rare text outside the fast path is written (or refused) exactly as it would.
+    static std::string library_escaped(std::string_view value) {
         try {
-            (void)nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+            return nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
         } catch (const nlohmann::json::exception& error) {
             throw CoreError::invalid_data(error.what());
         }
-        throw CoreError::invalid_data("text is not UTF-8");
     }
 
     std::string& out_;
