@@ -258,6 +258,9 @@ private:
             if (location != parser->get().end()) reply.location = std::string{location->value()};
         }
         if (reply.status == 200) {
+            // Beast reads as much as the buffer has room for, at least 512 bytes: without room a
+            // large body took one system call per 512 bytes.
+            buffer.reserve(64 * 1024);
             co_await http::async_read(stream, buffer, *parser, use_awaitable);
             reply.body = std::move(parser->get().body());
         }
