@@ -1,5 +1,5 @@
 // In-process microbenchmarks of the steps of one run that do real work: reading a gateway
-// configuration, decoding a large user list, rendering its table, and signing a request.
+// configuration, decoding a large user list, rendering its table and JSON, and signing a request.
 #include "admin/admin_key.hpp"
 #include "admin/request_signer.hpp"
 #include "config/load.hpp"
@@ -85,19 +85,29 @@ std::string user_list_reply(int users) {
     return body + "]}";
 }
 
+std::vector<UserInfo> decode_users(const std::string& body) {
+    return decode_result<std::vector<UserInfo>>([&](JsonEvents& result) { read_reply(body, result); });
+}
+
 void BM_DecodeUserList(benchmark::State& state) {
     const std::string body = user_list_reply(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(decode_user_list(decode_reply(body)));
+    for (auto _ : state) benchmark::DoNotOptimize(decode_users(body));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_DecodeUserList)->Arg(10)->Arg(10000);
 
 void BM_RenderUserTable(benchmark::State& state) {
-    const auto users = decode_user_list(decode_reply(user_list_reply(static_cast<int>(state.range(0)))));
+    const auto users = decode_users(user_list_reply(static_cast<int>(state.range(0))));
     ::setenv("TZ", "UTC", 1);
     for (auto _ : state) benchmark::DoNotOptimize(present_users(users, false));
 }
 BENCHMARK(BM_RenderUserTable)->Arg(10)->Arg(10000);
+
+void BM_WriteUserJson(benchmark::State& state) {
+    const auto users = decode_users(user_list_reply(static_cast<int>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(present_users(users, true));
+}
+BENCHMARK(BM_WriteUserJson)->Arg(10)->Arg(10000);
 
 void BM_SignRequest(benchmark::State& state) {
     const fs::path key = scratch_dir() / "admin.key";

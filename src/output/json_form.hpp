@@ -1,5 +1,6 @@
 #pragma once
-// The --json form of the result records: pretty JSON, members in declaration order.
+// The --json form of the result records: pretty JSON written straight from the records, members
+// in declaration order, two spaces of indentation per level.
 
 #include <string>
 #include <vector>

@@ -1,5 +1,10 @@
 #include "output/present.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <type_traits>
+
 #include "core/error.hpp"
 #include "output/json_form.hpp"
 #include "output/record_text.hpp"
@@ -9,22 +14,125 @@
 namespace admin_cli {
 namespace {
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        if (index > 0) out += ',';
-        out += items[index];
-    }
-    return out;
+// The members a record's table shows, as field indices in column order. The declarations must
+// number their columns 1, 2, 3... without gaps or repeats.
+template <class Record>
+constexpr auto column_fields() {
+    constexpr std::size_t shown = [] {
+        std::size_t count = 0;
+        for_each_field<Record>([&](const auto& field) { count += field.column.position > 0 ? 1 : 0; });
+        return count;
+    }();
+    std::array<std::size_t, shown> order{};
+    std::array<bool, shown> filled{};
+    std::size_t index = 0;
+    for_each_field<Record>([&](const auto& field) {
+        const int position = field.column.position;
+        if (position > 0) {
+            if (static_cast<std::size_t>(position) > shown || filled[position - 1]) throw "columns must be 1..N";
+            order[position - 1] = index;
+            filled[position - 1] = true;
+        }
+        ++index;
+    });
+    return order;
 }
 
-std::string yes_or_blank(bool flag) { return flag ? "Y" : ""; }
+template <class Record>
+inline constexpr auto kColumnFields = column_fields<Record>();
+
+template <class Record>
+constexpr auto column_headers() {
+    std::array<std::string_view, kColumnFields<Record>.size()> headers{};
+    for (std::size_t column = 0; column < headers.size(); ++column) {
+        visit_field<Record>(kColumnFields<Record>[column], [&](const auto& field) { headers[column] = field.column.header; });
+    }
+    return headers;
+}
+
+void append_decimal(std::string& out, std::uint64_t value) {
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 // A time stamp without a local date still deserves its row: the raw seconds are shown as
 // "@<seconds>", the form `date -d` reads back.
-std::string table_time(const Timestamp& stamp) {
-    auto text = local_time_text(stamp.seconds);
-    return text ? *std::move(text) : "@" + std::to_string(stamp.seconds);
+void append_table_time(std::string& out, const Timestamp& stamp) {
+    char text[kMaxTimeTextLength];
+    if (auto length = write_local_time_text(stamp.seconds, text)) {
+        out.append(text, *length);
+        return;
+    }
+    out += '@';
+    append_decimal(out, stamp.seconds);
+}
+
+// One member's cell text, by the kind its declaration gives.
+template <class Kind, class Value>
+void append_cell(std::string& out, const Value& value) {
+    if constexpr (std::is_same_v<Kind, vk::Text>) {
+        out += value;
+    } else if constexpr (std::is_same_v<Kind, vk::TextList>) {
+        for (std::size_t index = 0; index < value.size(); ++index) {
+            if (index > 0) out += ',';
+            out += value[index];
+        }
+    } else if constexpr (std::is_same_v<Kind, vk::Flag> || std::is_same_v<Kind, vk::Byte>) {
+        if (value) out += 'Y';
+    } else if constexpr (std::is_same_v<Kind, vk::Kind>) {
+        out += user_kind_text(value);
+    } else if constexpr (std::is_same_v<Kind, vk::Stamp>) {
+        append_table_time(out, value);
+    } else {
+        static_assert(std::is_same_v<Kind, vk::Count>);
+        append_decimal(out, value);
+    }
+}
+
+// About how many bytes a member's cell takes, to size the table's buffer once.
+template <class Kind, class Value>
+std::size_t cell_size(const Value& value) {
+    if constexpr (std::is_same_v<Kind, vk::Text>) {
+        return value.size();
+    } else if constexpr (std::is_same_v<Kind, vk::TextList>) {
+        std::size_t size = value.size();
+        for (const auto& item : value) size += item.size();
+        return size;
+    } else if constexpr (std::is_same_v<Kind, vk::Stamp>) {
+        return kMaxTimeTextLength;
+    } else {
+        return 3;
+    }
+}
+
+template <class Record>
+std::size_t table_text_size(const std::vector<Record>& records) {
+    std::size_t size = 0;
+    for (const auto& record : records) {
+        for (std::size_t field_index : kColumnFields<Record>) {
+            visit_field<Record>(field_index, [&](const auto& field) {
+                using Kind = typename std::remove_cvref_t<decltype(field)>::kind;
+                size += cell_size<Kind>(record.*field.member);
+            });
+        }
+    }
+    return size;
+}
+
+template <class Record>
+std::string table_text(const std::vector<Record>& records) {
+    static constexpr auto headers = column_headers<Record>();
+    TableBuilder table{headers, records.size(), table_text_size(records) + 64};
+    for (const auto& record : records) {
+        for (std::size_t field_index : kColumnFields<Record>) {
+            visit_field<Record>(field_index, [&](const auto& field) {
+                using Kind = typename std::remove_cvref_t<decltype(field)>::kind;
+                append_cell<Kind>(table.cell_text(), record.*field.member);
+            });
+            table.close_cell();
+        }
+    }
+    return table.render();
 }
 
 }  // namespace
@@ -35,33 +143,15 @@ std::string present_nothing(bool json, bool silent) {
 }
 
 std::string present_apps(const std::vector<AdminAppView>& apps, bool json) {
-    if (json) return json_text(apps);
-    std::vector<TableRow> rows;
-    rows.reserve(apps.size());
-    for (const auto& app : apps) {
-        rows.push_back({app.name, yes_or_blank(app.allow_tokens), app.url, joined(app.hosts),
-                        joined(app.allow_groups), yes_or_blank(app.hidden)});
-    }
-    return render_table({"Name", "Tok", "Url", "Hosts", "Groups", "Hidden"}, rows);
+    return json ? json_text(apps) : table_text(apps);
 }
 
 std::string present_groups(const std::vector<GroupInfo>& groups, bool json) {
-    if (json) return json_text(groups);
-    std::vector<TableRow> rows;
-    rows.reserve(groups.size());
-    for (const auto& group : groups) rows.push_back({group.name, joined(group.users)});
-    return render_table({"Group", "Users"}, rows);
+    return json ? json_text(groups) : table_text(groups);
 }
 
 std::string present_users(const std::vector<UserInfo>& users, bool json) {
-    if (json) return json_text(users);
-    std::vector<TableRow> rows;
-    rows.reserve(users.size());
-    for (const auto& user : users) {
-        rows.push_back({user.login, yes_or_blank(user.active != 0), std::string{user_kind_text(user.kind)},
-                        joined(user.groups), table_time(user.created), table_time(user.last_login)});
-    }
-    return render_table({"User", "Act", "Kind", "Groups", "Created", "Last Login"}, rows);
+    return json ? json_text(users) : table_text(users);
 }
 
 std::string present_token(const TokenInfo& token, bool json) {

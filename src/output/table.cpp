@@ -1,20 +1,12 @@
 #include "output/table.hpp"
 
 #include <algorithm>
-#include <span>
 
 #include "core/error.hpp"
 #include "output/display_text.hpp"
 
 namespace admin_cli {
 namespace {
-
-// A cell's printable text, its lines separated by line feeds.
-struct Cell {
-    std::string text;
-    std::size_t width = 0;   // of the longest line
-    std::size_t height = 1;  // lines
-};
 
 // Cuts the first line off `rest`.
 std::string_view take_line(std::string_view& rest) {
@@ -24,74 +16,128 @@ std::string_view take_line(std::string_view& rest) {
     return line;
 }
 
-Cell make_cell(std::string_view raw) {
-    Cell cell{printable_text(raw)};
-    cell.height = static_cast<std::size_t>(std::ranges::count(cell.text, '\n')) + 1;
-    std::string_view rest = cell.text;
-    for (std::size_t index = 0; index < cell.height; ++index) {
-        cell.width = std::max(cell.width, display_width(take_line(rest)));
-    }
-    return cell;
-}
+// Plain printable ASCII (and line feeds) needs neither replacement nor width lookup.
+struct Scan {
+    bool plain = true;
+    std::size_t line_feeds = 0;
+};
 
-// Appends one record: as many lines as its tallest cell, shorter cells padded blank.
-void append_row(std::string& out, std::span<const Cell> row, std::span<const std::size_t> widths,
-                std::vector<std::string_view>& rests) {
-    std::size_t height = 0;
-    for (std::size_t column = 0; column < row.size(); ++column) {
-        rests[column] = row[column].text;
-        height = std::max(height, row[column].height);
-    }
-    for (std::size_t index = 0; index < height; ++index) {
-        out += ' ';
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            std::size_t used = 0;
-            if (index < row[column].height) {
-                const std::string_view line = take_line(rests[column]);
-                out += line;
-                used = display_width(line);
-            }
-            out.append(widths[column] - used + 1, ' ');
+Scan scan(std::string_view text) {
+    Scan result;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            ++result.line_feeds;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            result.plain = false;
         }
-        out += '\n';
     }
+    return result;
 }
 
 }  // namespace
 
-std::string render_table(const std::vector<std::string_view>& headers,
-                         const std::vector<TableRow>& rows) {
-    const std::size_t columns = headers.size();
-    std::vector<Cell> cells;  // header row first, then each record, row by row
-    cells.reserve((rows.size() + 1) * columns);
-    for (auto header : headers) cells.push_back(make_cell(header));
-    for (const auto& row : rows) {
-        if (row.size() != columns) {
-            throw CoreError::failed("table row has " + std::to_string(row.size()) +
-                                    " cells, expected " + std::to_string(columns));
-        }
-        for (const auto& text : row) cells.push_back(make_cell(text));
-    }
+TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows,
+                           std::size_t expected_text)
+    : columns_(headers.size()), column_widths_(headers.size(), 0) {
+    text_.reserve(expected_text);
+    lengths_.reserve((expected_rows + 1) * columns_);
+    widths_.reserve((expected_rows + 1) * columns_);
+    heights_.reserve(expected_rows + 1);
+    for (auto header : headers) add_cell(header);
+}
 
-    std::vector<std::size_t> widths(columns, 0);
-    for (std::size_t index = 0; index < cells.size(); ++index) {
-        auto& width = widths[index % columns];
-        width = std::max(width, cells[index].width);
+void TableBuilder::close_cell() {
+    const std::size_t start = cell_start_;
+    Scan found = scan(std::string_view{text_}.substr(start));
+    if (!found.plain) {
+        std::string shown = printable_text(std::string_view{text_}.substr(start));
+        text_.resize(start);
+        text_ += shown;
     }
-    std::size_t line_width = columns + 1;
-    for (auto width : widths) line_width += width;
+    std::string_view cell = std::string_view{text_}.substr(start);
+    std::size_t width = 0;
+    if (found.line_feeds == 0) {
+        width = found.plain ? cell.size() : display_width(cell);
+    } else {
+        for (std::size_t line = 0; line <= found.line_feeds; ++line) width = std::max(width, display_width(take_line(cell)));
+    }
+    // A cell is part of one gateway reply, which the transport caps far below 4 GiB.
+    if (text_.size() - start > UINT32_MAX) throw CoreError::failed("table cell too large");
+    const std::size_t column = lengths_.size() % columns_;
+    if (column == 0) heights_.push_back(1);
+    heights_.back() = std::max(heights_.back(), static_cast<std::uint32_t>(found.line_feeds + 1));
+    column_widths_[column] = std::max(column_widths_[column], width);
+    lengths_.push_back(static_cast<std::uint32_t>(text_.size() - start));
+    widths_.push_back(static_cast<std::uint32_t>(width));
+    cell_start_ = text_.size();
+}
+
+std::string TableBuilder::render() const {
+    if (lengths_.size() % columns_ != 0) {
+        throw CoreError::failed("table row has " + std::to_string(lengths_.size() % columns_) + " cells, expected " +
+                                std::to_string(columns_));
+    }
+    std::size_t line_width = columns_ + 1;
+    for (auto width : column_widths_) line_width += width;
+    std::size_t lines = 1;  // the rule
+    for (auto height : heights_) lines += height;
 
     std::string out;
-    out.reserve((rows.size() + 2) * (line_width + 1));
-    std::vector<std::string_view> rests(columns);
-    const std::span<const Cell> all{cells};
-    append_row(out, all.first(columns), widths, rests);
-    out.append(line_width, '-');
-    out += '\n';
-    for (std::size_t start = columns; start < cells.size(); start += columns) {
-        append_row(out, all.subspan(start, columns), widths, rests);
+    out.reserve(lines * (line_width + 1));
+    const std::string_view text{text_};
+    std::vector<std::string_view> rests(columns_);
+    std::size_t start = 0;  // of the next cell's text
+    for (std::size_t row = 0; row < heights_.size(); ++row) {
+        const std::size_t first = row * columns_;
+        if (heights_[row] == 1) {
+            out += ' ';
+            for (std::size_t column = 0; column < columns_; ++column) {
+                const std::size_t cell = first + column;
+                out.append(text.substr(start, lengths_[cell]));
+                start += lengths_[cell];
+                out.append(column_widths_[column] - widths_[cell] + 1, ' ');
+            }
+            out += '\n';
+        } else {
+            for (std::size_t column = 0; column < columns_; ++column) {
+                const std::size_t cell = first + column;
+                rests[column] = text.substr(start, lengths_[cell]);
+                start += lengths_[cell];
+            }
+            for (std::uint32_t line = 0; line < heights_[row]; ++line) {
+                out += ' ';
+                for (std::size_t column = 0; column < columns_; ++column) {
+                    std::size_t used = 0;
+                    // A cell whose lines ran out continues blank.
+                    if (!rests[column].empty() || line == 0) {
+                        const std::string_view part = take_line(rests[column]);
+                        out += part;
+                        used = display_width(part);
+                    }
+                    out.append(column_widths_[column] - used + 1, ' ');
+                }
+                out += '\n';
+            }
+        }
+        if (row == 0) {
+            out.append(line_width, '-');
+            out += '\n';
+        }
     }
     return out;
+}
+
+std::string render_table(const std::vector<std::string_view>& headers, const std::vector<TableRow>& rows) {
+    TableBuilder table{headers, rows.size()};
+    for (const auto& row : rows) {
+        if (row.size() != headers.size()) {
+            throw CoreError::failed("table row has " + std::to_string(row.size()) + " cells, expected " +
+                                    std::to_string(headers.size()));
+        }
+        for (const auto& text : row) table.add_cell(text);
+    }
+    return table.render();
 }
 
 }  // namespace admin_cli

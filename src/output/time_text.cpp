@@ -1,6 +1,5 @@
 #include "output/time_text.hpp"
 
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -11,7 +10,33 @@ namespace {
 // before they reach the C library.
 constexpr std::uint64_t kLastUtcSecond = 253'402'300'799;
 constexpr std::uint64_t kOffsetMargin = 2 * 86'400;
-constexpr int kLastYear = 9999;
+constexpr std::int64_t kLastYear = 9999;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+// The proleptic Gregorian date of a day count since 1970-01-01 (H. Hinnant's algorithm).
+constexpr CivilDate civil_from_days(std::int64_t days) {
+    days += 719'468;
+    const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+    const auto day_of_era = static_cast<unsigned>(days - era * 146'097);
+    const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+    const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+char* two_digits(char* out, unsigned value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
 
 }  // namespace
 
@@ -25,7 +50,7 @@ std::string_view failure_reason(TimeTextFailure failure) {
     return "timestamp conversion failed";
 }
 
-std::expected<std::string, TimeTextFailure> local_time_text(std::uint64_t seconds) {
+std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t seconds, char* out) {
     if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::unexpected(TimeTextFailure::BeyondIntegerRange);
     }
@@ -38,25 +63,46 @@ std::expected<std::string, TimeTextFailure> local_time_text(std::uint64_t second
     const auto instant = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (localtime_r(&instant, &local) == nullptr) return std::unexpected(TimeTextFailure::BeyondCalendar);
-    const long offset_minutes = local.tm_gmtoff / 60;
+    const std::int64_t offset_minutes = local.tm_gmtoff / 60;
 
-    const std::time_t shifted = instant + static_cast<std::time_t>(offset_minutes * 60);
-    std::tm clock{};
-    if (gmtime_r(&shifted, &clock) == nullptr || clock.tm_year + 1900 > kLastYear) {
-        return std::unexpected(TimeTextFailure::BeyondCalendar);
-    }
+    // The clock time is computed from the whole-minute offset, not taken from `local`.
+    const std::int64_t shifted = static_cast<std::int64_t>(seconds) + offset_minutes * 60;
+    const std::int64_t days = (shifted >= 0 ? shifted : shifted - (kSecondsPerDay - 1)) / kSecondsPerDay;
+    const auto second_of_day = static_cast<unsigned>(shifted - days * kSecondsPerDay);
+    const CivilDate date = civil_from_days(days);
+    if (date.year > kLastYear) return std::unexpected(TimeTextFailure::BeyondCalendar);
 
-    char text[40];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", clock.tm_year + 1900,
-                               clock.tm_mon + 1, clock.tm_mday, clock.tm_hour, clock.tm_min, clock.tm_sec);
+    char* p = out;
+    const auto year = static_cast<unsigned>(date.year);  // 1969 at the earliest
+    p = two_digits(p, year / 100);
+    p = two_digits(p, year % 100);
+    *p++ = '-';
+    p = two_digits(p, date.month);
+    *p++ = '-';
+    p = two_digits(p, date.day);
+    *p++ = 'T';
+    p = two_digits(p, second_of_day / 3600);
+    *p++ = ':';
+    p = two_digits(p, second_of_day / 60 % 60);
+    *p++ = ':';
+    p = two_digits(p, second_of_day % 60);
     if (offset_minutes == 0) {
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "Z");
+        *p++ = 'Z';
     } else {
-        const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%c%02ld:%02ld",
-                      offset_minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+        const auto magnitude = static_cast<unsigned>(offset_minutes < 0 ? -offset_minutes : offset_minutes);
+        *p++ = offset_minutes < 0 ? '-' : '+';
+        p = two_digits(p, magnitude / 60);
+        *p++ = ':';
+        p = two_digits(p, magnitude % 60);
     }
-    return std::string{text};
+    return static_cast<std::size_t>(p - out);
+}
+
+std::expected<std::string, TimeTextFailure> local_time_text(std::uint64_t seconds) {
+    char text[kMaxTimeTextLength];
+    auto length = write_local_time_text(seconds, text);
+    if (!length) return std::unexpected(length.error());
+    return std::string(text, *length);
 }
 
 }  // namespace admin_cli

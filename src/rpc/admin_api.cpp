@@ -31,58 +31,63 @@ json password_params(const std::string& user, const SecretString& password) {
 
 }  // namespace
 
+template <class Result>
+Result AdminApi::call(std::string_view method, nlohmann::json params) {
+    return decode_result<Result>([&](JsonEvents& result) { client_.call(method, std::move(params), result); });
+}
+
 std::uint64_t expiration_seconds(std::uint64_t days) {
     if (days > std::numeric_limits<std::uint64_t>::max() / kSecondsPerDay)
         throw CoreError::failed("Expiration time of " + std::to_string(days) + " days is too large");
     return days * kSecondsPerDay;
 }
 
-Empty AdminApi::test() { return decode_empty(client_.call("admin.test", json::object())); }
+Empty AdminApi::test() { return call<Empty>("admin.test", json::object()); }
 
-std::vector<AdminAppView> AdminApi::list_apps() { return decode_app_list(client_.call("admin.app.list", nullptr)); }
+std::vector<AdminAppView> AdminApi::list_apps() { return call<std::vector<AdminAppView>>("admin.app.list", nullptr); }
 
 std::vector<GroupInfo> AdminApi::list_groups() {
-    return decode_group_list(client_.call("admin.group.list", nullptr));
+    return call<std::vector<GroupInfo>>("admin.group.list", nullptr);
 }
 
 void AdminApi::create_group(const std::string& group) {
-    decode_nothing(client_.call("admin.group.create", group_params(group)));
+    call<NoResult>("admin.group.create", group_params(group));
 }
 
 void AdminApi::delete_group(const std::string& group) {
-    decode_nothing(client_.call("admin.group.delete", group_params(group)));
+    call<NoResult>("admin.group.delete", group_params(group));
 }
 
 void AdminApi::add_user_to_group(const std::string& group, const std::string& user) {
-    decode_nothing(client_.call("admin.group.add_user", membership_params(group, user)));
+    call<NoResult>("admin.group.add_user", membership_params(group, user));
 }
 
 void AdminApi::remove_user_from_group(const std::string& group, const std::string& user) {
-    decode_nothing(client_.call("admin.group.remove_user", membership_params(group, user)));
+    call<NoResult>("admin.group.remove_user", membership_params(group, user));
 }
 
-std::vector<UserInfo> AdminApi::list_users() { return decode_user_list(client_.call("admin.user.list", nullptr)); }
+std::vector<UserInfo> AdminApi::list_users() { return call<std::vector<UserInfo>>("admin.user.list", nullptr); }
 
 void AdminApi::create_user(const std::string& user, const SecretString& password) {
-    decode_nothing(client_.call("admin.user.create", password_params(user, password)));
+    call<NoResult>("admin.user.create", password_params(user, password));
 }
 
 void AdminApi::delete_user(const std::string& user) {
-    decode_nothing(client_.call("admin.user.delete", user_params(user)));
+    call<NoResult>("admin.user.delete", user_params(user));
 }
 
 void AdminApi::set_password(const std::string& user, const SecretString& password) {
-    decode_nothing(client_.call("admin.user.set_password", password_params(user, password)));
+    call<NoResult>("admin.user.set_password", password_params(user, password));
 }
 
-void AdminApi::invalidate(const std::string& user) { decode_nothing(client_.call("admin.invalidate", user_params(user))); }
+void AdminApi::invalidate(const std::string& user) { call<NoResult>("admin.invalidate", user_params(user)); }
 
 TokenInfo AdminApi::issue_app_token(const std::string& user, const std::vector<std::string>& apps,
                                     std::optional<std::uint64_t> exp_days) {
     json params = user_params(user);
     params["apps"] = apps;
     params["exp"] = exp_days ? json(expiration_seconds(*exp_days)) : json(nullptr);
-    return decode_token_info(client_.call("admin.user.issue_app_token", std::move(params)));
+    return call<TokenInfo>("admin.user.issue_app_token", std::move(params));
 }
 
 }  // namespace admin_cli

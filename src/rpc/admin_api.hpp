@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace admin_cli {
@@ -36,6 +37,10 @@ public:
                               std::optional<std::uint64_t> exp_days);
 
 private:
+    // One call, its result decoded while the reply is read.
+    template <class Result>
+    Result call(std::string_view method, nlohmann::json params);
+
     RpcClient& client_;
 };
 

@@ -1,8 +1,12 @@
 #pragma once
-// The result records of the admin methods, as decoded from the gateway's replies.
+// The result records of the admin methods, each declared once: its members, and per member the
+// JSON name, the kind of value (which fixes how it is read from a reply, how --json writes it
+// and what its table cell shows) and, when the record's table shows it, the column.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace admin_cli {
@@ -53,5 +57,112 @@ struct TokenInfo {
 struct Empty {
     friend bool operator==(const Empty&, const Empty&) = default;
 };
+
+// The kinds of member value. Each names its C++ type; readers, writers and cells are chosen by
+// kind.
+namespace value_kind {
+struct Text {  // a JSON string; the cell shows it
+    using Type = std::string;
+};
+struct TextList {  // an array of strings; the cell joins them with ","
+    using Type = std::vector<std::string>;
+};
+struct Flag {  // a JSON boolean; the cell shows "Y" when true
+    using Type = bool;
+};
+struct Byte {  // an integer from 0 to 255, written as an integer; the cell shows "Y" when not 0
+    using Type = std::uint8_t;
+};
+struct Count {  // a non-negative 64-bit integer
+    using Type = std::uint64_t;
+};
+struct Kind {  // "reg" or "svc"
+    using Type = UserKind;
+};
+struct Stamp {  // a time stamp in any accepted form, written as integer nanoseconds; the cell
+                // shows local time
+    using Type = Timestamp;
+};
+}  // namespace value_kind
+
+// Where a member appears in its record's table: the column's position (1 is leftmost) and its
+// header; position 0 keeps the member out of the table.
+struct Column {
+    int position = 0;
+    std::string_view header;
+};
+
+template <class Record, class Kind>
+struct Field {
+    using kind = Kind;
+    std::string_view name;
+    typename Kind::Type Record::*member;
+    Column column;
+};
+
+template <class Kind, class Record>
+constexpr Field<Record, Kind> field(std::string_view name, typename Kind::Type Record::*member, Column column = {}) {
+    return {name, member, column};
+}
+
+// Members in declaration order, which is also the order --json writes them in.
+template <class Record>
+inline constexpr auto record_fields = nullptr;
+
+namespace vk = value_kind;
+
+template <>
+inline constexpr auto record_fields<UserInfo> = std::tuple{
+    field<vk::Text>("login", &UserInfo::login, {1, "User"}),
+    field<vk::Byte>("active", &UserInfo::active, {2, "Act"}),
+    field<vk::Kind>("kind", &UserInfo::kind, {3, "Kind"}),
+    field<vk::Stamp>("created", &UserInfo::created, {5, "Created"}),
+    field<vk::Stamp>("last_login", &UserInfo::last_login, {6, "Last Login"}),
+    field<vk::TextList>("groups", &UserInfo::groups, {4, "Groups"}),
+};
+
+template <>
+inline constexpr auto record_fields<GroupInfo> = std::tuple{
+    field<vk::Text>("name", &GroupInfo::name, {1, "Group"}),
+    field<vk::TextList>("users", &GroupInfo::users, {2, "Users"}),
+};
+
+template <>
+inline constexpr auto record_fields<AdminAppView> = std::tuple{
+    field<vk::Text>("name", &AdminAppView::name, {1, "Name"}),
+    field<vk::Text>("display_name", &AdminAppView::display_name),
+    field<vk::Flag>("has_icon", &AdminAppView::has_icon),
+    field<vk::Flag>("allow_tokens", &AdminAppView::allow_tokens, {2, "Tok"}),
+    field<vk::Text>("url", &AdminAppView::url, {3, "Url"}),
+    field<vk::TextList>("hosts", &AdminAppView::hosts, {4, "Hosts"}),
+    field<vk::TextList>("allow_groups", &AdminAppView::allow_groups, {5, "Groups"}),
+    field<vk::Flag>("hidden", &AdminAppView::hidden, {6, "Hidden"}),
+};
+
+template <>
+inline constexpr auto record_fields<TokenInfo> = std::tuple{
+    field<vk::Text>("token", &TokenInfo::token),
+    field<vk::Count>("exp", &TokenInfo::exp),
+};
+
+template <class Record>
+inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(record_fields<Record>)>>;
+
+// Calls `visit(field)` for field number `index` of Record.
+template <class Record, class Visit>
+constexpr void visit_field(std::size_t index, Visit&& visit) {
+    std::apply(
+        [&](const auto&... fields) {
+            std::size_t i = 0;
+            ((i++ == index ? (visit(fields), 0) : 0), ...);
+        },
+        record_fields<Record>);
+}
+
+// Calls `visit(field)` for each field of Record in declaration order.
+template <class Record, class Visit>
+constexpr void for_each_field(Visit&& visit) {
+    std::apply([&](const auto&... fields) { (visit(fields), ...); }, record_fields<Record>);
+}
 
 }  // namespace admin_cli

@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/secret.hpp"
+#include "rpc/json_dom_events.hpp"
 #include "rpc/rpc_envelope.hpp"
 #include "rpc/status_reason.hpp"
 #include "rpc/url.hpp"
@@ -60,6 +61,12 @@ RpcClient::RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transp
     : base_url_(std::move(base_url)), transport_(std::move(transport)), sign_(std::move(sign)) {}
 
 nlohmann::json RpcClient::call(std::string_view method, nlohmann::json params) {
+    JsonValueBuilder result;
+    call(method, std::move(params), result);
+    return result.take();
+}
+
+void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents& result) {
     const std::uint64_t id = next_id_;
     next_id_ = following_request_id(id);
 
@@ -83,7 +90,7 @@ nlohmann::json RpcClient::call(std::string_view method, nlohmann::json params) {
         throw CoreError::failed("Unexpected response status: " + std::to_string(response.status) + " " +
                                 std::string(status_reason(response.status)));
     }
-    return decode_reply(response.body);
+    read_reply(response.body, result);
 }
 
 }  // namespace admin_cli

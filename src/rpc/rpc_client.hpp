@@ -5,6 +5,7 @@
 #include "admin/request_signer.hpp"
 #include "core/http_request.hpp"
 #include "rpc/http_transport.hpp"
+#include "rpc/json_events.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,9 @@ public:
     // CoreError. Strings in `params` and the request body are wiped afterwards, since they may
     // carry a password.
     nlohmann::json call(std::string_view method, nlohmann::json params);
+    // The same, streaming the result's events into `result` while the reply is read; the body
+    // is released when this returns. What `result` made of them is the caller's to check.
+    void call(std::string_view method, nlohmann::json params, JsonEvents& result);
 
 private:
     std::string base_url_;

@@ -1,6 +1,8 @@
 #pragma once
 // The JSON-RPC 2.0 envelopes: the request written byte for byte, the reply read into its result.
 
+#include "rpc/json_events.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -14,8 +16,14 @@ namespace admin_cli {
 // Throws CoreError::invalid_data when params cannot be written (a string that is not UTF-8).
 std::string serialise_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
 
-// The `result` of a reply body. Throws CoreError::failed with "RPC Error <code>[: <message>]"
-// for an error reply and "error decoding response body" for anything that is neither.
+// Reads a reply body in one pass and streams its `result` value into `result` (a repeated
+// `result` member restarts it). Throws CoreError::failed with "RPC Error <code>[: <message>]"
+// for an error reply and "error decoding response body" for a body that is not JSON, nests
+// too deep, or fits neither envelope. What `result` made of the value is the caller's to check
+// afterwards, so a malformed body is reported before a malformed result.
+void read_reply(std::string_view body, JsonEvents& result);
+
+// The `result` of a reply body as a value; failures as for read_reply.
 nlohmann::json decode_reply(std::string_view body);
 
 // The failure text for a reply body that cannot be read or decoded.

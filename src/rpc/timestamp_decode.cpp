@@ -1,6 +1,7 @@
 #include "rpc/timestamp_decode.hpp"
 
 #include "core/error.hpp"
+#include "rpc/json_dom_events.hpp"
 
 #include <charconv>
 #include <chrono>
@@ -17,12 +18,9 @@ using nlohmann::json;
 
 constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
 
-[[noreturn]] void refuse(std::string_view path, std::string_view problem) {
-    std::string text{path};
-    text += ": ";
-    text += problem;
-    throw CoreError::invalid_data(std::move(text));
-}
+using Decoded = std::expected<Timestamp, std::string>;
+
+Decoded refused(std::string problem) { return std::unexpected(std::move(problem)); }
 
 Timestamp from_nanoseconds(std::uint64_t nanoseconds) {
     return {nanoseconds / kNanosPerSecond, static_cast<std::uint32_t>(nanoseconds % kNanosPerSecond)};
@@ -34,15 +32,15 @@ std::optional<Timestamp> carried(std::uint64_t seconds, std::uint64_t nanosecond
     return Timestamp{seconds + extra, static_cast<std::uint32_t>(nanoseconds % kNanosPerSecond)};
 }
 
-Timestamp from_seconds(double seconds, std::string_view path) {
+Decoded from_seconds(double seconds) {
     // 2^64 is exact as a double; anything from there on has no whole-second representation.
     constexpr double kLimit = 18446744073709551616.0;
     if (!std::isfinite(seconds) || seconds < 0 || seconds >= kLimit)
-        refuse(path, "time stamp in seconds is negative or out of range");
+        return refused("time stamp in seconds is negative or out of range");
     double whole = std::floor(seconds);
     auto nanoseconds = static_cast<std::uint64_t>(std::llround((seconds - whole) * 1e9));
     auto stamp = carried(static_cast<std::uint64_t>(whole), nanoseconds);
-    if (!stamp) refuse(path, "time stamp in seconds is out of range");
+    if (!stamp) return refused("time stamp in seconds is out of range");
     return *stamp;
 }
 
@@ -154,52 +152,82 @@ private:
     bool before_epoch_ = false;
 };
 
-Timestamp from_text(const std::string& text, std::string_view path) {
+Decoded from_text(std::string_view text) {
     if (is_digits_text(text)) {
         auto nanoseconds = digits_value(text);
-        if (!nanoseconds) refuse(path, "time stamp in nanoseconds does not fit into 64 bits");
+        if (!nanoseconds) return refused("time stamp in nanoseconds does not fit into 64 bits");
         return from_nanoseconds(*nanoseconds);
     }
     DateTimeText date_time{text};
     if (auto stamp = date_time.parse()) return *stamp;
-    if (date_time.before_epoch()) refuse(path, "date and time lies before 1970-01-01T00:00:00Z");
-    refuse(path, "expected an RFC 3339 date and time such as 2024-01-31T12:00:00Z");
-}
-
-Timestamp from_pair(const json& pair, std::string_view path) {
-    if (pair.size() != 2) refuse(path, "expected [seconds, nanoseconds] with exactly two elements");
-    const json& seconds = pair[0];
-    const json& nanoseconds = pair[1];
-    auto non_negative = [](const json& v) {
-        return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
-    };
-    if (!non_negative(seconds) || !non_negative(nanoseconds))
-        refuse(path, "expected [seconds, nanoseconds] as two non-negative integers");
-    auto nanos = nanoseconds.get<std::uint64_t>();
-    if (nanos > std::numeric_limits<std::uint32_t>::max()) refuse(path, "nanoseconds do not fit into 32 bits");
-    auto stamp = carried(seconds.get<std::uint64_t>(), nanos);
-    if (!stamp) refuse(path, "seconds overflow when the nanoseconds carry into them");
-    return *stamp;
+    if (date_time.before_epoch()) return refused("date and time lies before 1970-01-01T00:00:00Z");
+    return refused("expected an RFC 3339 date and time such as 2024-01-31T12:00:00Z");
 }
 
 }  // namespace
 
-Timestamp decode_timestamp(const nlohmann::json& value, std::string_view path) {
-    switch (value.type()) {
-        case json::value_t::number_unsigned:
-            return from_nanoseconds(value.get<std::uint64_t>());
-        case json::value_t::number_integer:
-            if (value.get<std::int64_t>() < 0) refuse(path, "time stamp must not be negative");
-            return from_nanoseconds(value.get<std::uint64_t>());
-        case json::value_t::number_float:
-            return from_seconds(value.get<double>(), path);
-        case json::value_t::string:
-            return from_text(value.get_ref<const std::string&>(), path);
-        case json::value_t::array:
-            return from_pair(value, path);
+bool is_non_negative_integer(const JsonScalar& value) {
+    return value.type == JsonScalar::Type::Unsigned || (value.type == JsonScalar::Type::Integer && value.integer >= 0);
+}
+
+std::uint64_t non_negative_value(const JsonScalar& value) {
+    return value.type == JsonScalar::Type::Unsigned ? value.unsigned_integer
+                                                    : static_cast<std::uint64_t>(value.integer);
+}
+
+std::expected<Timestamp, std::string> timestamp_from_scalar(const JsonScalar& value) {
+    switch (value.type) {
+        case JsonScalar::Type::Unsigned:
+            return from_nanoseconds(value.unsigned_integer);
+        case JsonScalar::Type::Integer:
+            if (value.integer < 0) return refused("time stamp must not be negative");
+            return from_nanoseconds(static_cast<std::uint64_t>(value.integer));
+        case JsonScalar::Type::Float:
+            return from_seconds(value.floating);
+        case JsonScalar::Type::String:
+            return from_text(*value.text);
         default:
-            refuse(path, std::string("expected a time stamp, found ") + value.type_name());
+            return refused("expected a time stamp, found " + std::string(type_name(value)));
     }
+}
+
+void TimestampPair::element(const JsonScalar* value) {
+    if (count_ < 2) {
+        if (value != nullptr && is_non_negative_integer(*value)) {
+            values_[count_] = non_negative_value(*value);
+        } else {
+            integers_ = false;
+        }
+    }
+    ++count_;
+}
+
+std::expected<Timestamp, std::string> TimestampPair::finish() const {
+    if (count_ != 2) return refused("expected [seconds, nanoseconds] with exactly two elements");
+    if (!integers_) return refused("expected [seconds, nanoseconds] as two non-negative integers");
+    if (values_[1] > std::numeric_limits<std::uint32_t>::max()) return refused("nanoseconds do not fit into 32 bits");
+    auto stamp = carried(values_[0], values_[1]);
+    if (!stamp) return refused("seconds overflow when the nanoseconds carry into them");
+    return *stamp;
+}
+
+Timestamp decode_timestamp(const nlohmann::json& value, std::string_view path) {
+    Decoded stamp;
+    std::string text;
+    if (value.is_array()) {
+        TimestampPair pair;
+        for (const auto& element : value) {
+            JsonScalar scalar = scalar_of(element, text);
+            pair.element(element.is_structured() ? nullptr : &scalar);
+        }
+        stamp = pair.finish();
+    } else if (value.is_object()) {
+        stamp = refused("expected a time stamp, found object");
+    } else {
+        stamp = timestamp_from_scalar(scalar_of(value, text));
+    }
+    if (!stamp) throw CoreError::invalid_data(std::string(path) + ": " + stamp.error());
+    return *stamp;
 }
 
 }  // namespace admin_cli

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/error.hpp"
+#include <nlohmann/json.hpp>
 #include "output/present.hpp"
 #include "output_local_zone.hpp"
 
@@ -86,6 +87,34 @@ TEST(PresentGroups, TableAndJson) {
               "    ]\n"
               "  }\n"
               "]\n");
+}
+
+// The JSON form is written by hand; nlohmann/json's own pretty writer is the reference for
+// every escape.
+TEST(PresentGroups, JsonEscapesTextAsTheJsonLibraryDoes) {
+    const std::vector<std::string> texts{
+        "", "plain", "q\"uote", "back\\slash", "\b\f\n\r\t", std::string("nul\0x", 5), "\x01\x1f\x7f",
+        "caf\xC3\xA9 \xE6\x9D\x8E \xF0\x9F\x98\x80", "/slash", "\u2028",
+    };
+    std::vector<GroupInfo> groups;
+    nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+    for (const auto& text : texts) {
+        groups.push_back({text, {text, "x"}});
+        expected.push_back({{"name", text}, {"users", {text, "x"}}});
+    }
+    EXPECT_EQ(present_groups(groups, true), expected.dump(2) + "\n");
+
+    const struct {
+        std::string text;
+        const char* report;
+    } invalid[] = {
+        {"ab\xC3", "[json.exception.type_error.316] incomplete UTF-8 string; last byte: 0xC3"},
+        {"\xED\xA0\x80", "[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xA0"},
+        {"ok\xC0\xAF", "[json.exception.type_error.316] invalid UTF-8 byte at index 2: 0xC0"},
+    };
+    for (const auto& c : invalid) {
+        expect_error([&] { present_groups({{"g", {c.text}}}, true); }, ErrorKind::InvalidData, c.report);
+    }
 }
 
 TEST(PresentUsers, TableShowsLocalTimesWithoutFraction) {

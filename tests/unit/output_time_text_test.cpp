@@ -33,6 +33,16 @@ TEST(LocalTimeText, WritesRfc3339InTheLocalZone) {
         {"Europe/Berlin", 1'709'290'800, "2024-03-01T12:00:00+01:00"},
         // An offset with seconds is cut to minutes and the clock follows: still 00:00:00Z.
         {"LMT+0:44:30", 0, "1969-12-31T23:16:00-00:44"},
+        // Each instant gets the offset in force at that instant, from the zone's own data.
+        {"Europe/Berlin", 1'711'846'799, "2024-03-31T01:59:59+01:00"},
+        {"Europe/Berlin", 1'711'846'800, "2024-03-31T03:00:00+02:00"},
+        {"Europe/Berlin", 1'729'990'799, "2024-10-27T02:59:59+02:00"},
+        {"Europe/Berlin", 1'729'990'800, "2024-10-27T02:00:00+01:00"},
+        {"Australia/Lord_Howe", 1'712'415'599, "2024-04-07T01:59:59+11:00"},
+        {"Australia/Lord_Howe", 1'712'415'600, "2024-04-07T01:30:00+10:30"},
+        {"America/St_Johns", 1'700'000'000, "2023-11-14T18:43:20-03:30"},
+        {"Africa/Monrovia", 0, "1969-12-31T23:16:00-00:44"},
+        {"Africa/Monrovia", 63'593'070, "1972-01-07T00:44:30Z"},
     };
     for (const auto& c : cases) {
         LocalZone zone{c.zone};

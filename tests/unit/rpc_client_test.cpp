@@ -252,6 +252,112 @@ TEST(RpcClient, ResultDecodeFailuresAreInvalidData) {
     EXPECT_EQ(failure_of([&] { api.test(); }), R"(InvalidData("result: expected an object or an empty array, found null"))");
 }
 
+std::string nested(std::size_t levels, const std::string& inner) {
+    return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+// The envelope object counts as one level: 128 arrays inside it make 129 open containers, the
+// most a reply may have, and a value inside the 129th is one level too deep.
+TEST(RpcClient, NestingCapIsExact) {
+    struct Case {
+        std::string result;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nested(128, ""), true},
+        {nested(127, "1"), true},
+        {nested(127, "{}"), true},
+        {nested(127, R"({"a":1})"), false},
+        {nested(128, "1"), false},
+        {nested(129, ""), false},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange;
+        exchange.reply.body = R"({"jsonrpc":"2.0","id":1,"result":)" + c.result + "}";
+        auto client = make_client(exchange);
+        if (c.accepted) {
+            EXPECT_EQ(client.call("admin.user.list", nullptr), json::parse(c.result)) << c.result.size();
+        } else {
+            EXPECT_EQ(failure_of([&] { client.call("admin.user.list", nullptr); }),
+                      R"(Failed("error decoding response body"))")
+                << c.result.size();
+        }
+    }
+}
+
+// Records are decoded while the reply is read; what a reader of the whole value would decide
+// must not change: a later member of the same name wins, a malformed body or envelope is
+// reported before a malformed result, and a result is checked only when the envelope holds.
+TEST(RpcClient, StreamedResultsDecideAsWholeValuesWould) {
+    const std::string user = R"({"login":"a","active":1,"kind":"reg","created":0,"last_login":0,"groups":["g"]})";
+    const std::string reply = R"({"jsonrpc":"2.0","id":1,"result":)";
+    struct Case {
+        std::string body;
+        const char* outcome;  // the users' logins joined with ",", or the failure report
+    };
+    const Case cases[] = {
+        {reply + "[" + user + "," + user + "]}", "a,a"},
+        {R"(["2.0",null,[)" + user + "]]", "a"},
+        {R"({"result":[)" + user + R"(],"id":1,"jsonrpc":"x"})", "a"},
+        {reply + R"([{"login":5,"login":"b","active":1,"kind":"reg","created":0,"last_login":0,"groups":[]}]})", "b"},
+        {reply + R"([{"login":"b","active":1,"kind":"reg","created":0,"last_login":0,"groups":[],"groups":[1]}]})",
+         R"(InvalidData("result[0].groups[0]: expected a string, found number"))"},
+        {reply + R"([{"login":"b","active":1,"kind":"reg","created":0,"last_login":[1,2],"last_login":[1],"groups":[]}]})",
+         R"(InvalidData("result[0].last_login: expected [seconds, nanoseconds] with exactly two elements"))"},
+        {reply + R"([1],"result":[]})", ""},
+        {reply + R"([]})", ""},
+        {reply + "[" + user + R"(,{"login":1}]})", R"(InvalidData("result[1]: missing field `active`"))"},
+        {reply + "[" + user + R"(,{"login":1,"active":1,"kind":"reg","created":0,"last_login":0,"groups":[]},7]})",
+         R"(InvalidData("result[1].login: expected a string, found number"))"},
+        {reply + R"([7,{"login":1}]})", R"(InvalidData("result[0]: expected an object or an array, found number"))"},
+        {reply + R"([["a",1,"reg",0,0,[],{"x":[1]}]]})",
+         R"(InvalidData("result[0]: expected an array of 6 fields, found 7 elements"))"},
+        {reply + R"([["a",1,"reg",0,{"x":[1]},[[]]]]})",
+         R"(InvalidData("result[0].last_login: expected a time stamp, found object"))"},
+        {reply + R"([["a",1,"reg",0,0,["x",[1],2]]]})",
+         R"(InvalidData("result[0].groups[1]: expected a string, found array"))"},
+        {reply + R"([["a",1,"reg",[[0],{}],0,[]]]})",
+         R"(InvalidData("result[0].created: expected [seconds, nanoseconds] as two non-negative integers"))"},
+        {reply + R"({"a":[1]}})", R"(InvalidData("result: expected an array, found object"))"},
+        {reply + R"(5,"error":{"code":1}})", R"(InvalidData("result: expected an array, found number"))"},
+        {reply + "[1]} x", R"(Failed("error decoding response body"))"},
+        {reply + R"([1],"jsonrpc":2})", R"(Failed("error decoding response body"))"},
+        {R"(["2.0",1,[1],4])", R"(Failed("error decoding response body"))"},
+        {R"({"jsonrpc":"2.0","id":1,"error":{"code":5,"message":"m"},"unused":[1]})", R"(Failed("RPC Error 5: m"))"},
+        {R"({"jsonrpc":"2.0","id":1,"error":{"code":5,"message":"m"},"error":{"code":6}})", R"(Failed("RPC Error 6"))"},
+    };
+    for (const auto& c : cases) {
+        Exchange exchange;
+        exchange.reply.body = c.body;
+        auto client = make_client(exchange);
+        AdminApi api{client};
+        std::string logins;
+        std::string outcome = failure_of([&] {
+            for (const auto& listed : api.list_users()) logins += (logins.empty() ? "" : ",") + listed.login;
+        });
+        EXPECT_EQ(outcome == "no error" ? logins : outcome, c.outcome) << c.body;
+    }
+}
+
+TEST(RpcClient, LongListsKeepEveryRecordInOrder) {
+    std::string body = R"({"jsonrpc":"2.0","id":1,"result":[)";
+    for (int i = 0; i < 20000; ++i) {
+        if (i > 0) body += ',';
+        body += R"({"login":"u)" + std::to_string(i) + R"(","active":1,"kind":"svc","created":[)" + std::to_string(i) +
+                R"(,0],"last_login":"1970-01-01T00:00:00Z","groups":[]})";
+    }
+    body += "]}";
+    Exchange exchange;
+    exchange.reply.body = body;
+    auto client = make_client(exchange);
+    AdminApi api{client};
+    auto users = api.list_users();
+    ASSERT_EQ(users.size(), 20000u);
+    for (std::size_t i = 0; i < users.size(); i += 4999) {
+        EXPECT_EQ(users[i], (UserInfo{"u" + std::to_string(i), 1, UserKind::Svc, {i, 0}, {0, 0}, {}}));
+    }
+}
+
 TEST(StatusReason, KnownAndUnknownCodes) {
     EXPECT_EQ(status_reason(200), "OK");
     EXPECT_EQ(status_reason(404), "Not Found");
