@@ -25,8 +25,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 needed=()
-command -v clang++-14 >/dev/null || needed+=(clang-14)
-compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || needed+=(libclang-rt-14-dev)
+command -v clang++-19 >/dev/null || needed+=(clang-19)
+compgen -G '/usr/lib/llvm-19/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || needed+=(libclang-rt-19-dev)
 for package in cmake libssl-dev libutf8proc-dev libtomlplusplus-dev nlohmann-json3-dev libcli11-dev libboost-dev; do
   dpkg -s "$package" >/dev/null 2>&1 || needed+=("$package")
 done
@@ -36,7 +36,7 @@ if [ ${#needed[@]} -gt 0 ]; then
 fi
 
 build="$here/build"
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null
 targets_to_build=()
 for target in "${targets[@]}"; do targets_to_build+=("${target}_fuzz"); done
 cmake --build "$build" -j"${JOBS:-2}" --target "${targets_to_build[@]}"
