@@ -1,5 +1,6 @@
 #include "admin/key_file_text.hpp"
 
+#include "admin/base64.hpp"
 #include "admin/der_reader.hpp"
 #include "admin/openssl_error.hpp"
 #include "core/error.hpp"
@@ -43,9 +44,8 @@ struct PemBlock {
 }  // namespace
 
 SecretString encode_key_file_text(std::span<const std::uint8_t> der) {
-    const std::size_t base64_length = 4 * ((der.size() + 2) / 3);
-    SecretBytes base64(base64_length + 1);  // EVP_EncodeBlock adds a NUL
-    EVP_EncodeBlock(base64.data(), der.data(), static_cast<int>(der.size()));
+    const SecretString base64 = base64_encode_secret(der);
+    const std::size_t base64_length = base64.view().size();
 
     const std::string begin = "-----BEGIN " + std::string{label} + "-----\n";
     const std::string end = "-----END " + std::string{label} + "-----\n";
@@ -56,8 +56,7 @@ SecretString encode_key_file_text(std::span<const std::uint8_t> der) {
     out.reserve(begin.size() + base64_length + lines + end.size());
     out += begin;
     for (std::size_t at = 0; at < base64_length; at += line_length) {
-        out.append(reinterpret_cast<const char*>(base64.data()) + at,
-                   std::min(line_length, base64_length - at));
+        out.append(base64.view().substr(at, line_length));
         out += '\n';
     }
     out += end;

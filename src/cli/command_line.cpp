@@ -3,10 +3,10 @@
 #include "cli/argument_scan.hpp"
 #include "cli/command_table.hpp"
 #include "cli/help_formatter.hpp"
+#include "core/ascii.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -156,9 +156,7 @@ private:
 
 // The parser's messages start with a capital; ours follow "error: " in lower case.
 std::string lower_first(std::string text) {
-    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
-        std::islower(static_cast<unsigned char>(text[1])))
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (text.size() > 1 && is_ascii_upper(text[0]) && is_ascii_lower(text[1])) text[0] = ascii_lower(text[0]);
     return text;
 }
 

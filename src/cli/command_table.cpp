@@ -1,7 +1,8 @@
 #include "cli/command_table.hpp"
 
+#include "core/ascii.hpp"
+
 #include <algorithm>
-#include <charconv>
 
 // g++ 12 warns about every member a designated initializer leaves to its default, which is the
 // point of writing the table this way.
@@ -139,14 +140,6 @@ std::optional<std::uint64_t> CommandValues::days(std::string_view name) const {
     return parse_days(values->front());
 }
 
-std::optional<std::uint64_t> parse_days(std::string_view digits) {
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
-}
+std::optional<std::uint64_t> parse_days(std::string_view digits) { return parse_decimal<std::uint64_t>(digits); }
 
 }  // namespace admin_cli

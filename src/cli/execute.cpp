@@ -66,13 +66,18 @@ std::string run_command(const Args& args, AdminApi& api) {
 
 }  // namespace
 
+SignRequest signing_step(std::optional<RequestSigner> signer) {
+    if (!signer) return {};
+    return [signer = std::move(*signer)](HttpRequest& request) { signer.sign_request(request); };
+}
+
 std::string execute_command(const Args& args, boost::asio::io_context& io) {
     // The check stops after the configuration: no key is read or made, no client is built.
     if (std::holds_alternative<CheckConfigCommand>(args.command)) return check_configuration(args);
     const ClientConfig config = load_configuration(args.config);
     std::optional<RequestSigner> signer;
     if (config.key_file) signer.emplace(load_admin_key(*config.key_file));
-    RpcClient client{config.url, make_http_transport(io, config.timeout), std::move(signer)};
+    RpcClient client{config.url, make_http_transport(io, config.timeout), signing_step(std::move(signer))};
     AdminApi api{client};
     return run_command(args, api);
 }

@@ -16,17 +16,14 @@
 namespace admin_cli {
 namespace {
 
-CoreError system_error() { return CoreError::io(system_error_text(errno)); }
-
 int open_terminal(int flags) {
     const int fd = ::open("/dev/tty", flags | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw system_error();
+    if (fd < 0) throw io_error(errno);
     return fd;
 }
 
 void write_prompt(int fd, const std::string& user) {
-    if (const int error = write_all(fd, "Password for user '" + user + "': "))
-        throw CoreError::io(system_error_text(error));
+    if (const int error = write_all(fd, "Password for user '" + user + "': ")) throw io_error(error);
 }
 
 // Echo must come back whatever ends or suspends the read, or the operator's shell is left
@@ -90,14 +87,14 @@ private:
 class EchoOff {
 public:
     explicit EchoOff(int fd) : fd_(fd) {
-        if (::tcgetattr(fd, &saved_) != 0) throw system_error();
+        if (::tcgetattr(fd, &saved_) != 0) throw io_error(errno);
         struct termios quiet = saved_;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         quiet.c_lflag |= ECHONL;
         if (::tcsetattr(fd, TCSAFLUSH, &quiet) == 0) {
             armed_ = true;
         } else if (errno != EINTR || !any_received()) {
-            throw system_error();
+            throw io_error(errno);
         }
     }
     EchoOff(const EchoOff&) = delete;
@@ -116,36 +113,24 @@ private:
     bool armed_ = false;
 };
 
-void append_secret_byte(std::string& line, char byte) {
-    if (line.size() == line.capacity()) {
-        // Grow by hand so the old buffer is wiped rather than freed with the secret in it.
-        std::string larger;
-        larger.reserve(line.capacity() * 2 + 64);
-        larger = line;
-        wipe_string(line);
-        line.swap(larger);
-    }
-    line.push_back(byte);
-}
-
 // Reads up to and including the first line feed, or to the end of input. Returns false when
 // a recorded signal interrupted the read.
-bool read_line(int fd, std::string& line, const sigset_t& wait_mask) {
+bool read_line(int fd, SecretBuffer& line, const sigset_t& wait_mask) {
     for (;;) {
         if (any_received()) return false;
         struct pollfd wait {fd, POLLIN, 0};
         if (::ppoll(&wait, 1, nullptr, &wait_mask) < 0) {
             if (errno == EINTR) continue;
-            throw system_error();
+            throw io_error(errno);
         }
         char byte = 0;
         const ssize_t n = ::read(fd, &byte, 1);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw system_error();
+            throw io_error(errno);
         }
         if (n == 0) return true;
-        append_secret_byte(line, byte);
+        line.push_back(byte);
         if (byte == '\n') return true;
     }
 }
@@ -179,8 +164,8 @@ bool stop_was_received() {
 
 // The line-ending and UTF-8 rules of the prompt, on bytes already read (including the line
 // feed, if one came).
-SecretString finish_password_line(std::string& line) {
-    SecretString secret{std::move(line)};
+SecretString finish_password_line(SecretBuffer& line) {
+    SecretString secret = line.take();
     std::string& text = secret.buffer();
     if (text.empty() || text.back() != '\n') throw CoreError::io("unexpected end of file");
     text.pop_back();
@@ -197,30 +182,24 @@ SecretString prompt_password(const std::string& user) {
         write_prompt(out.get(), user);
     }
     FileDescriptor in{open_terminal(O_RDWR)};
-    std::string line;
-    line.reserve(256);
-    try {
-        for (bool first = true;; first = false) {
-            // Asked anew after a stop: the shell has written over the terminal meanwhile. The
-            // prompt is written before the recorder is in place, so a background job that may
-            // not write is stopped by the terminal as usual.
-            if (!first) write_prompt(in.get(), user);
-            bool complete = false;
-            {
-                SignalRecorder recorder;
-                EchoOff quiet{in.get()};
-                if (quiet.armed()) complete = read_line(in.get(), line, recorder.wait_mask());
-            }
-            if (complete && !any_received()) break;
-            wipe_string(line);
-            const bool resume = stop_was_received();
-            take_default_actions();
-            // Only an ignored or caught ending signal comes back here.
-            if (!resume) throw CoreError::io(system_error_text(EINTR));
+    SecretBuffer line;
+    for (bool first = true;; first = false) {
+        // Asked anew after a stop: the shell has written over the terminal meanwhile. The
+        // prompt is written before the recorder is in place, so a background job that may
+        // not write is stopped by the terminal as usual.
+        if (!first) write_prompt(in.get(), user);
+        bool complete = false;
+        {
+            SignalRecorder recorder;
+            EchoOff quiet{in.get()};
+            if (quiet.armed()) complete = read_line(in.get(), line, recorder.wait_mask());
         }
-    } catch (...) {
-        wipe_string(line);
-        throw;
+        if (complete && !any_received()) break;
+        line.clear();
+        const bool resume = stop_was_received();
+        take_default_actions();
+        // Only an ignored or caught ending signal comes back here.
+        if (!resume) throw io_error(EINTR);
     }
     return finish_password_line(line);
 }

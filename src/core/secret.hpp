@@ -72,6 +72,9 @@ public:
     std::string_view view() const noexcept { return text_; }
     std::size_t size() const noexcept { return text_.size(); }
 
+    // Wipes what it holds and starts again empty.
+    void clear() noexcept { wipe_string(text_); }
+
     // Hands the text over without a copy; the buffer is left empty.
     SecretString take() { return SecretString{std::exchange(text_, std::string{})}; }
 

@@ -12,17 +12,15 @@
 namespace admin_cli {
 namespace {
 
-constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
-
 // Scripts read --json, so a time stamp that cannot be written truthfully is an error rather
 // than a wrapped or clamped number.
 std::uint64_t total_nanoseconds(const Timestamp& stamp) {
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-    if (stamp.seconds > (max - stamp.nanoseconds) / kNanosPerSecond) {
+    const auto total = nanoseconds_of(stamp);
+    if (!total) {
         throw CoreError::invalid_data("time stamp of " + std::to_string(stamp.seconds) +
                                       " seconds does not fit into 64-bit nanoseconds");
     }
-    return stamp.seconds * kNanosPerSecond + stamp.nanoseconds;
+    return *total;
 }
 
 // Writes the layout nlohmann/json's dump(2) gives: one member or element per line, "[]" for an

@@ -3,6 +3,7 @@
 
 #include "rpc/http_transport.hpp"
 
+#include "core/ascii.hpp"
 #include "core/error.hpp"
 #include "core/log.hpp"
 #include "core/secret.hpp"
@@ -59,8 +60,7 @@ std::string redirect_failed(const Url& url) { return "error following redirect f
 bool is_token(std::string_view text) {
     static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               extra.find(c) != std::string_view::npos;
+        return is_ascii_letter(c) || is_ascii_digit(c) || extra.find(c) != std::string_view::npos;
     });
 }
 
@@ -89,7 +89,7 @@ bool keeps_method(unsigned status, std::string_view method) {
     return status == 307 || status == 308 || method == "GET" || method == "HEAD";
 }
 
-std::chrono::steady_clock::duration to_chrono(Duration timeout) {
+std::chrono::steady_clock::duration to_chrono(TimeSpan timeout) {
     // Beyond a century the time-out is as good as none, and larger values would overflow.
     constexpr std::uint64_t century = 100ull * 365 * 24 * 3600;
     if (timeout.seconds >= century) return std::chrono::hours(24 * 365 * 100);
@@ -308,7 +308,7 @@ private:
 
 class BeastTransport final : public HttpTransport {
 public:
-    BeastTransport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies)
+    BeastTransport(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies)
         : io_(io), timeout_(timeout), proxies_(std::move(proxies)) {}
 
     HttpResponse send(const HttpRequest& request) override {
@@ -363,18 +363,18 @@ private:
     }
 
     asio::io_context& io_;
-    Duration timeout_;
+    TimeSpan timeout_;
     ProxyEnvironment proxies_;
     std::optional<ssl::context> tls_context_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout) {
+std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpan timeout) {
     return make_http_transport(io, timeout, read_proxy_environment());
 }
 
-std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout,
+std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpan timeout,
                                                    ProxyEnvironment proxies) {
     return std::make_unique<BeastTransport>(io, timeout, std::move(proxies));
 }

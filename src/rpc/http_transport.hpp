@@ -2,7 +2,7 @@
 // The one small interface through which the RPC client reaches the network: a request in, a
 // status and body out. Failures are thrown as CoreError with the transport texts.
 
-#include "config/duration.hpp"
+#include "core/time_span.hpp"
 #include "core/http_request.hpp"
 #include "rpc/proxy.hpp"
 
@@ -30,8 +30,8 @@ public:
 // The real transport over TCP/TLS, driven by the run's io_context, which it restarts and runs
 // until each exchange ends. `timeout` bounds each whole exchange, redirects included. Proxies
 // come from the process environment.
-std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout);
-std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout,
+std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, TimeSpan timeout);
+std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, TimeSpan timeout,
                                                    ProxyEnvironment proxies);
 
 }  // namespace admin_cli

@@ -1,25 +1,18 @@
 #include "rpc/proxy.hpp"
 
+#include "admin/base64.hpp"
+#include "core/ascii.hpp"
 #include "core/error.hpp"
+#include "core/ip_network.hpp"
 
-#include <arpa/inet.h>
-#include <openssl/evp.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace admin_cli {
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out{text};
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -32,48 +25,22 @@ std::string_view unbracket(std::string_view host) {
     return host;
 }
 
-// An IPv4 or IPv6 address as 16 bytes (IPv4 in the first four) and its bit length.
-struct IpAddress {
-    std::array<unsigned char, 16> bytes{};
-    unsigned bits = 0;
-};
-
-std::optional<IpAddress> parse_ip(std::string_view text) {
-    std::string copy{text};
-    IpAddress ip;
-    if (inet_pton(AF_INET, copy.c_str(), ip.bytes.data()) == 1) {
-        ip.bits = 32;
-        return ip;
-    }
-    if (inet_pton(AF_INET6, copy.c_str(), ip.bytes.data()) == 1) {
-        ip.bits = 128;
-        return ip;
-    }
-    return std::nullopt;
-}
-
-bool in_network(const IpAddress& host, const IpAddress& network, unsigned prefix) {
-    if (host.bits != network.bits || prefix > network.bits) return false;
-    unsigned whole = prefix / 8, rest = prefix % 8;
-    if (!std::equal(host.bytes.begin(), host.bytes.begin() + whole, network.bytes.begin())) return false;
-    if (rest == 0) return true;
-    unsigned mask = (0xFFu << (8 - rest)) & 0xFFu;
-    return (host.bytes[whole] & mask) == (network.bytes[whole] & mask);
-}
-
 bool entry_matches(std::string_view entry, std::string_view host) {
     if (entry == "*") return true;
     auto slash = entry.find('/');
-    if (auto network = parse_ip(unbracket(entry.substr(0, slash)))) {
-        auto address = parse_ip(host);
+    if (const auto network_address = parse_ip_address(unbracket(entry.substr(0, slash)))) {
+        const auto address = parse_ip_address(host);
         if (!address) return false;
-        unsigned prefix = network->bits;
+        const unsigned bits = network_address->family == IpFamily::v4 ? 32 : 128;
+        unsigned prefix = bits;
         if (slash != std::string_view::npos) {
-            auto digits = entry.substr(slash + 1);
-            auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), prefix);
-            if (ec != std::errc{} || end != digits.data() + digits.size()) return false;
+            const auto digits = parse_digits<unsigned>(entry.substr(slash + 1));
+            if (!digits) return false;
+            prefix = *digits;
         }
-        return in_network(*address, *network, prefix);
+        if (prefix > bits) return false;
+        const IpNetwork network{network_address->family, network_address->bytes, static_cast<std::uint8_t>(prefix)};
+        return network.contains(*address);
     }
     if (entry.starts_with("*.")) entry.remove_prefix(1);
     if (entry.starts_with(".")) entry.remove_prefix(1);
@@ -106,13 +73,10 @@ std::string basic_authorization(std::string_view userinfo) {
     auto colon = userinfo.find(':');
     std::string credentials = percent_decode(userinfo.substr(0, colon)) + ":" +
                               (colon == std::string_view::npos ? "" : percent_decode(userinfo.substr(colon + 1)));
-    std::string encoded(4 * ((credentials.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                 reinterpret_cast<const unsigned char*>(credentials.data()),
-                                 static_cast<int>(credentials.size()));
+    const SecretString encoded = base64_encode_secret(
+        {reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()});
     OPENSSL_cleanse(credentials.data(), credentials.size());
-    encoded.resize(static_cast<std::size_t>(length));
-    return "Basic " + encoded;
+    return "Basic " + std::string{encoded.view()};
 }
 
 Proxy parse_proxy(std::string_view text) {
@@ -122,9 +86,9 @@ Proxy parse_proxy(std::string_view text) {
     if (separator == std::string_view::npos) {
         with_scheme = "http://" + with_scheme;  // "host:port" means an http proxy
     } else {
-        std::string scheme = lower(text.substr(0, separator));
+        std::string scheme = ascii_lowercase(text.substr(0, separator));
         bool plain = !scheme.empty() && std::all_of(scheme.begin(), scheme.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+            return is_ascii_lower(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
         });
         if (!plain) throw CoreError::failed("builder error: invalid proxy URL");
         if (scheme != "http") throw CoreError::failed("unsupported proxy scheme " + scheme);
@@ -183,11 +147,11 @@ std::optional<Proxy> select_proxy(const ProxyEnvironment& environment, const Url
 }
 
 bool bypasses_proxy(std::string_view no_proxy, std::string_view host) {
-    std::string host_text = lower(unbracket(host));
+    std::string host_text = ascii_lowercase(unbracket(host));
     if (!host_text.empty() && host_text.back() == '.') host_text.pop_back();
     while (!no_proxy.empty()) {
         auto comma = no_proxy.find(',');
-        auto entry = lower(trim(no_proxy.substr(0, comma)));
+        auto entry = ascii_lowercase(trim(no_proxy.substr(0, comma)));
         if (!entry.empty() && entry_matches(entry, host_text)) return true;
         if (comma == std::string_view::npos) break;
         no_proxy.remove_prefix(comma + 1);

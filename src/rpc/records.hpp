@@ -3,6 +3,8 @@
 // JSON name, the kind of value (which fixes how it is read from a reply, how --json writes it
 // and what its table cell shows) and, when the record's table shows it, the column.
 
+#include "core/time_span.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,12 +13,8 @@
 
 namespace admin_cli {
 
-// A point in time since 1970-01-01T00:00:00Z.
-struct Timestamp {
-    std::uint64_t seconds = 0;
-    std::uint32_t nanoseconds = 0;  // 0 to 999 999 999
-    friend bool operator==(const Timestamp&, const Timestamp&) = default;
-};
+// A point in time: the span since 1970-01-01T00:00:00Z.
+using Timestamp = TimeSpan;
 
 enum class UserKind { Reg, Svc };
 

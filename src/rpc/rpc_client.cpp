@@ -38,13 +38,6 @@ struct CallBuffers {
     }
 };
 
-SignRequest hook_for(std::optional<RequestSigner> signer) {
-    if (!signer) return {};
-    // std::function needs a copyable target; the signer holds the key and only moves.
-    auto shared = std::make_shared<RequestSigner>(std::move(*signer));
-    return [shared](HttpRequest& request) { shared->sign_request(request); };
-}
-
 }  // namespace
 
 std::uint64_t following_request_id(std::uint64_t id) { return id + 1 == 0 ? 1 : id + 1; }
@@ -52,10 +45,6 @@ std::uint64_t following_request_id(std::uint64_t id) { return id + 1 == 0 ? 1 : 
 std::string_view rpc_path(std::string_view method) {
     return is_admin_method(method) ? "/.holvane/rpc.admin" : "/.holvane/rpc";
 }
-
-RpcClient::RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport,
-                     std::optional<RequestSigner> signer)
-    : RpcClient(std::move(base_url), std::move(transport), hook_for(std::move(signer))) {}
 
 RpcClient::RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign)
     : base_url_(std::move(base_url)), transport_(std::move(transport)), sign_(std::move(sign)) {}

@@ -2,7 +2,6 @@
 // The admin RPC client: one JSON-RPC 2.0 call per HTTP POST, signed when the method is an
 // admin method.
 
-#include "admin/request_signer.hpp"
 #include "core/http_request.hpp"
 #include "rpc/http_transport.hpp"
 #include "rpc/json_events.hpp"
@@ -19,13 +18,12 @@
 namespace admin_cli {
 
 // Adds the signature headers to a fully built request.
-using SignRequest = std::function<void(HttpRequest&)>;
+using SignRequest = std::move_only_function<void(HttpRequest&)>;
 
 class RpcClient {
 public:
     // `base_url` is used verbatim: the request URL is its text followed by the path.
-    RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, std::optional<RequestSigner> signer);
-    // The same with any signing step; an empty one means no signer is configured.
+    // An empty `sign` means no signer is configured.
     RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign);
 
     // Sends `method` with `params` and returns the reply's result. Every failure is thrown as

@@ -16,38 +16,25 @@ namespace {
 
 using nlohmann::json;
 
-// Collects written text in one string. When it must grow, the old buffer is wiped before it
-// is released, so no partial copy of a secret stays behind in freed memory.
-class WipingStringBuf : public std::streambuf {
+// A stream's output into a SecretBuffer, so no partial copy of a secret stays behind in freed
+// memory while the text grows.
+class SecretStreamBuf : public std::streambuf {
 public:
-    WipingStringBuf() { text_.reserve(256); }
-    ~WipingStringBuf() override { wipe_string(text_); }
-    std::string take() { return std::move(text_); }
+    explicit SecretStreamBuf(SecretBuffer& text) : text_(text) {}
 
 protected:
     int_type overflow(int_type ch) override {
         if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-        make_room(1);
         text_.push_back(traits_type::to_char_type(ch));
         return ch;
     }
     std::streamsize xsputn(const char* data, std::streamsize count) override {
-        make_room(static_cast<std::size_t>(count));
-        text_.append(data, static_cast<std::size_t>(count));
+        text_.append({data, static_cast<std::size_t>(count)});
         return count;
     }
 
 private:
-    void make_room(std::size_t extra) {
-        if (text_.size() + extra <= text_.capacity()) return;
-        std::string bigger;
-        bigger.reserve(std::max(text_.capacity() * 2, text_.size() + extra));
-        bigger.append(text_);
-        wipe_string(text_);
-        text_.swap(bigger);
-    }
-
-    std::string text_;
+    SecretBuffer& text_;
 };
 
 [[noreturn]] void refuse_body() { throw CoreError::failed(kDecodeFailure); }
@@ -252,7 +239,8 @@ std::optional<RpcError> rpc_error(const json& value) {
 }  // namespace
 
 std::string serialise_request(std::uint64_t id, std::string_view method, const nlohmann::json& params) {
-    WipingStringBuf buffer;
+    SecretBuffer text;
+    SecretStreamBuf buffer{text};
     std::ostream out(&buffer);
     try {
         out << R"({"jsonrpc":"2.0","id":)" << std::to_string(id) << R"(,"method":)"
@@ -260,7 +248,8 @@ std::string serialise_request(std::uint64_t id, std::string_view method, const n
     } catch (const json::exception& error) {
         throw CoreError::invalid_data(error.what());
     }
-    return buffer.take();
+    SecretString serialised = text.take();
+    return std::move(serialised.buffer());
 }
 
 void read_reply(std::string_view body, JsonEvents& result) {

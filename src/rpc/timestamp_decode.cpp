@@ -1,9 +1,10 @@
 #include "rpc/timestamp_decode.hpp"
 
+#include "core/ascii.hpp"
 #include "core/error.hpp"
 #include "rpc/json_dom_events.hpp"
 
-#include <charconv>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,21 +17,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
-
 using Decoded = std::expected<Timestamp, std::string>;
 
 Decoded refused(std::string problem) { return std::unexpected(std::move(problem)); }
-
-Timestamp from_nanoseconds(std::uint64_t nanoseconds) {
-    return {nanoseconds / kNanosPerSecond, static_cast<std::uint32_t>(nanoseconds % kNanosPerSecond)};
-}
-
-std::optional<Timestamp> carried(std::uint64_t seconds, std::uint64_t nanoseconds) {
-    std::uint64_t extra = nanoseconds / kNanosPerSecond;
-    if (seconds > std::numeric_limits<std::uint64_t>::max() - extra) return std::nullopt;
-    return Timestamp{seconds + extra, static_cast<std::uint32_t>(nanoseconds % kNanosPerSecond)};
-}
 
 Decoded from_seconds(double seconds) {
     // 2^64 is exact as a double; anything from there on has no whole-second representation.
@@ -39,23 +28,15 @@ Decoded from_seconds(double seconds) {
         return refused("time stamp in seconds is negative or out of range");
     double whole = std::floor(seconds);
     auto nanoseconds = static_cast<std::uint64_t>(std::llround((seconds - whole) * 1e9));
-    auto stamp = carried(static_cast<std::uint64_t>(whole), nanoseconds);
+    auto stamp = span_of(static_cast<std::uint64_t>(whole), nanoseconds);
     if (!stamp) return refused("time stamp in seconds is out of range");
     return *stamp;
 }
 
+// An optional '+', then digits: a count of nanoseconds, though perhaps one past 64 bits.
 bool is_digits_text(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The value of a text that passed is_digits_text, or none when it exceeds 64 bits.
-std::optional<std::uint64_t> digits_value(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return !text.empty() && std::ranges::all_of(text, is_ascii_digit);
 }
 
 // A cursor over an RFC 3339 date-time: YYYY-MM-DD(T|t| )hh:mm:ss[.frac](Z|z|+hh:mm|-hh:mm).
@@ -106,7 +87,7 @@ private:
         std::int64_t value = 0;
         for (std::size_t i = 0; i < width; ++i) {
             char c = text_[pos_ + i];
-            if (c < '0' || c > '9') return std::nullopt;
+            if (!is_ascii_digit(c)) return std::nullopt;
             value = value * 10 + (c - '0');
         }
         pos_ += width;
@@ -126,7 +107,7 @@ private:
     std::optional<std::uint32_t> fraction_nanoseconds() {
         std::uint32_t value = 0;
         std::size_t count = 0;
-        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+        while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) {
             if (count < 9) value = value * 10 + static_cast<std::uint32_t>(text_[pos_] - '0');
             ++count;
             ++pos_;
@@ -154,9 +135,9 @@ private:
 
 Decoded from_text(std::string_view text) {
     if (is_digits_text(text)) {
-        auto nanoseconds = digits_value(text);
+        const auto nanoseconds = parse_decimal<std::uint64_t>(text);
         if (!nanoseconds) return refused("time stamp in nanoseconds does not fit into 64 bits");
-        return from_nanoseconds(*nanoseconds);
+        return span_of_nanoseconds(*nanoseconds);
     }
     DateTimeText date_time{text};
     if (auto stamp = date_time.parse()) return *stamp;
@@ -178,10 +159,10 @@ std::uint64_t non_negative_value(const JsonScalar& value) {
 std::expected<Timestamp, std::string> timestamp_from_scalar(const JsonScalar& value) {
     switch (value.type) {
         case JsonScalar::Type::Unsigned:
-            return from_nanoseconds(value.unsigned_integer);
+            return span_of_nanoseconds(value.unsigned_integer);
         case JsonScalar::Type::Integer:
             if (value.integer < 0) return refused("time stamp must not be negative");
-            return from_nanoseconds(static_cast<std::uint64_t>(value.integer));
+            return span_of_nanoseconds(static_cast<std::uint64_t>(value.integer));
         case JsonScalar::Type::Float:
             return from_seconds(value.floating);
         case JsonScalar::Type::String:
@@ -206,7 +187,7 @@ std::expected<Timestamp, std::string> TimestampPair::finish() const {
     if (count_ != 2) return refused("expected [seconds, nanoseconds] with exactly two elements");
     if (!integers_) return refused("expected [seconds, nanoseconds] as two non-negative integers");
     if (values_[1] > std::numeric_limits<std::uint32_t>::max()) return refused("nanoseconds do not fit into 32 bits");
-    auto stamp = carried(values_[0], values_[1]);
+    auto stamp = span_of(values_[0], values_[1]);
     if (!stamp) return refused("seconds overflow when the nanoseconds carry into them");
     return *stamp;
 }

@@ -1,11 +1,11 @@
 #include "rpc/url.hpp"
 
+#include "core/ascii.hpp"
 #include "core/error.hpp"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -14,16 +14,6 @@ namespace {
 
 [[noreturn]] void fail(std::string_view problem) {
     throw CoreError::failed("builder error: " + std::string{problem});
-}
-
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-    std::string out{text};
-    std::transform(out.begin(), out.end(), out.begin(), to_lower);
-    return out;
 }
 
 // Surrounding spaces and control characters go, and tabs and line breaks anywhere, as URL
@@ -41,9 +31,9 @@ std::string clean(std::string_view text) {
 
 // The length of a leading "scheme:" without its colon, or 0.
 std::size_t scheme_length(std::string_view text) {
-    if (text.empty() || !is_alpha(text[0])) return 0;
+    if (text.empty() || !is_ascii_letter(text[0])) return 0;
     std::size_t i = 1;
-    while (i < text.size() && (is_alpha(text[i]) || is_digit(text[i]) || text[i] == '+' ||
+    while (i < text.size() && (is_ascii_letter(text[i]) || is_ascii_digit(text[i]) || text[i] == '+' ||
                                text[i] == '-' || text[i] == '.'))
         ++i;
     return (i < text.size() && text[i] == ':') ? i : 0;
@@ -68,10 +58,10 @@ std::string encode(std::string_view text, std::string_view also) {
 }
 
 bool is_single_dot(std::string_view segment) {
-    return segment == "." || lower(segment) == "%2e";
+    return segment == "." || ascii_lowercase(segment) == "%2e";
 }
 bool is_double_dot(std::string_view segment) {
-    auto s = lower(segment);
+    auto s = ascii_lowercase(segment);
     return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
 }
 
@@ -127,7 +117,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view text) {
     constexpr std::uint64_t cap = std::uint64_t{1} << 32;
     std::uint64_t value = 0;
     for (char c : text) {
-        unsigned digit = is_digit(c) ? unsigned(c - '0') : (c >= 'a' && c <= 'f') ? unsigned(c - 'a' + 10) : radix;
+        unsigned digit = is_ascii_digit(c) ? unsigned(c - '0') : (c >= 'a' && c <= 'f') ? unsigned(c - 'a' + 10) : radix;
         if (digit >= radix) return std::nullopt;
         value = std::min(value * radix + digit, cap);
     }
@@ -151,7 +141,7 @@ std::vector<std::string_view> host_parts(std::string_view host) {
 // A host whose last part is a number is an IPv4 address, and nothing else.
 bool ends_in_a_number(const std::vector<std::string_view>& parts) {
     std::string_view last = parts.back();
-    if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
+    if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
     return ipv4_number(last).has_value();
 }
 
@@ -183,7 +173,7 @@ std::string parse_host(std::string_view host) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || forbidden.find(c) != std::string_view::npos)
             fail("invalid domain character");
     }
-    std::string out = lower(host);
+    std::string out = ascii_lowercase(host);
     auto parts = host_parts(out);
     if (ends_in_a_number(parts)) return parse_ipv4(parts);
     return out;
@@ -191,11 +181,9 @@ std::string parse_host(std::string_view host) {
 
 std::uint16_t parse_port(std::string_view text, std::uint16_t fallback) {
     if (text.empty()) return fallback;
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value > 65535)
-        fail("invalid port number");
-    return static_cast<std::uint16_t>(value);
+    const auto value = parse_digits<unsigned>(text);
+    if (!value || *value > 65535) fail("invalid port number");
+    return static_cast<std::uint16_t>(*value);
 }
 
 }  // namespace
@@ -221,7 +209,7 @@ Url parse_url(std::string_view input) {
     auto scheme_end = scheme_length(rest);
     if (scheme_end == 0) fail("relative URL without a base");
     Url url;
-    url.scheme = lower(rest.substr(0, scheme_end));
+    url.scheme = ascii_lowercase(rest.substr(0, scheme_end));
     if (url.scheme != "http" && url.scheme != "https") fail("unsupported scheme " + url.scheme);
     rest.remove_prefix(scheme_end + 1);
     // Like URL parsers, any number of slashes (either way) may lead to the authority.

@@ -25,5 +25,15 @@ TEST(SecretBuffer, KeepsEveryPieceAcrossGrowth) {
     EXPECT_EQ(buffer.view(), "again");
 }
 
+// The prompt asks again after a stop: what was typed before must not lead the new line.
+TEST(SecretBuffer, ClearStartsAgainEmpty) {
+    SecretBuffer buffer{4};
+    buffer.append("first attempt");
+    buffer.clear();
+    EXPECT_EQ(buffer.size(), 0u);
+    buffer.append("second");
+    EXPECT_EQ(buffer.take().view(), "second");
+}
+
 }  // namespace
 }  // namespace admin_cli

@@ -183,13 +183,13 @@ HttpRequest signed_request(std::string url) {
     return request;
 }
 
-HttpResponse send(const HttpRequest& request, Duration timeout = {5, 0}, ProxyEnvironment proxies = {}) {
+HttpResponse send(const HttpRequest& request, TimeSpan timeout = {5, 0}, ProxyEnvironment proxies = {}) {
     boost::asio::io_context io;
     return make_http_transport(io, timeout, std::move(proxies))->send(request);
 }
 
 // The failure text of a send that must fail.
-std::string failure(const HttpRequest& request, Duration timeout = {5, 0}, ProxyEnvironment proxies = {}) {
+std::string failure(const HttpRequest& request, TimeSpan timeout = {5, 0}, ProxyEnvironment proxies = {}) {
     try {
         send(request, timeout, std::move(proxies));
     } catch (const CoreError& error) {

@@ -1,3 +1,4 @@
+#include "cli/execute.hpp"
 #include "core/error.hpp"
 #include "rpc/admin_api.hpp"
 #include "rpc/rpc_client.hpp"
@@ -146,13 +147,16 @@ TEST(RpcClient, RefusesBeforeSending) {
               R"(Failed("Admin authentication is not configured"))");
     EXPECT_EQ(failure_of([&] { unsigned_client.call("admin.user.list", nullptr); }),
               R"(Failed("Admin authentication is not configured"))");
-    auto no_signer = RpcClient("http://gw", std::make_unique<FakeTransport>(exchange), std::optional<RequestSigner>{});
+    auto no_signer = RpcClient("http://gw", std::make_unique<FakeTransport>(exchange), signing_step(std::nullopt));
     EXPECT_EQ(failure_of([&] { no_signer.call("admin.test", json::object()); }),
               R"(Failed("Admin authentication is not configured"))");
 
     // The URL is checked before the signer is asked for, with or without one.
-    for (SignRequest sign : {SignRequest{}, SignRequest{[](HttpRequest&) { throw CoreError::failed("signed"); }}}) {
-        auto bad_url = make_client(exchange, sign, "gateway.test");
+    std::vector<SignRequest> signs;
+    signs.emplace_back();
+    signs.emplace_back([](HttpRequest&) { throw CoreError::failed("signed"); });
+    for (SignRequest& sign : signs) {
+        auto bad_url = make_client(exchange, std::move(sign), "gateway.test");
         EXPECT_EQ(failure_of([&] { bad_url.call("admin.test", json::object()); }),
                   R"(Failed("builder error: relative URL without a base"))");
     }
