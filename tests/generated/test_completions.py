@@ -53,23 +53,25 @@ CASES = [
 ]
 
 
-@pytest.mark.parametrize("with_helpers", [True, False], ids=["bash-completion", "plain-bash"])
-@pytest.mark.parametrize("line, offered", CASES)
-def test_bash(generated, line, offered, with_helpers):
-    got = bash_offers(generated, line, with_helpers)
+def assert_offers(got, offered):
+    """`None` stands for file names: the generated directory's files must be among the offers."""
     if offered is None:
         assert "admin-cli.1" in got and "_admin-cli" in got
     else:
         assert got == offered
+
+
+@pytest.mark.parametrize("with_helpers", [True, False], ids=["bash-completion", "plain-bash"])
+@pytest.mark.parametrize("line, offered", CASES)
+def test_bash(generated, line, offered, with_helpers):
+    got = bash_offers(generated, line, with_helpers)
+    assert_offers(got, offered)
 
 
 @pytest.mark.parametrize("line, offered", CASES)
 def test_fish(generated, line, offered):
     got = fish_offers(generated, line)
-    if offered is None:
-        assert "admin-cli.1" in got and "_admin-cli" in got
-    else:
-        assert got == offered
+    assert_offers(got, offered)
 
 
 def zsh_offers(generated, line):
@@ -82,10 +84,7 @@ def zsh_offers(generated, line):
 @pytest.mark.parametrize("line, offered", CASES)
 def test_zsh(generated, line, offered):
     got = zsh_offers(generated, line)
-    if offered is None:
-        assert "admin-cli.1" in got and "_admin-cli" in got
-    else:
-        assert got == offered
+    assert_offers(got, offered)
 
 
 def test_zsh_loads_under_compinit(generated, tmp_path):
