@@ -6,22 +6,22 @@
 namespace admin_cli {
 namespace {
 
-const OptionSpec* find_long(const CommandSpec* command, std::string_view name) {
+const OptionEntry* find_long(const CommandEntry* command, std::string_view name) {
     if (command == nullptr) return nullptr;
-    for (const OptionSpec& option : command->options)
+    for (const OptionEntry& option : command->options)
         if (option.long_name == name) return &option;
     return nullptr;
 }
 
-const OptionSpec* find_short(const CommandSpec* command, char letter) {
+const OptionEntry* find_short(const CommandEntry* command, char letter) {
     if (command == nullptr) return nullptr;
-    for (const OptionSpec& option : command->options)
+    for (const OptionEntry& option : command->options)
         if (option.short_name == letter) return &option;
     return nullptr;
 }
 
-const CommandSpec* find_child(const CommandSpec& command, std::string_view name) {
-    for (const CommandSpec* child : children_of(command))
+const CommandEntry* find_child(const CommandEntry& command, std::string_view name) {
+    for (const CommandEntry* child : children_of(command))
         if (command_name(*child) == name) return child;
     return nullptr;
 }
@@ -36,7 +36,7 @@ public:
     }
 
     ArgumentScan run() && {
-        const CommandSpec* command = &command_table().front();
+        const CommandEntry* command = &command_table().front();
         bool groups_left = true;  // false once inside `help`, whose words are all positional
         for (std::size_t i = 1; i < argv_.size(); ++i) {
             const std::string& word = argv_[i];
@@ -51,7 +51,7 @@ public:
             } else {
                 scan_.words.push_back(word);
                 if (groups_left && command != nullptr) {
-                    if (const CommandSpec* child = find_child(*command, word)) {
+                    if (const CommandEntry* child = find_child(*command, word)) {
                         command = child;
                     } else if (word == kHelpCommandName && command->build == nullptr) {
                         command = nullptr;
@@ -67,17 +67,17 @@ public:
 private:
     void copy_rest(std::size_t from) { scan_.words.insert(scan_.words.end(), argv_.begin() + from, argv_.end()); }
 
-    void count(const CommandSpec* command, const OptionSpec& option) {
+    void count(const CommandEntry* command, const OptionEntry& option) {
         if (option.arity != Arity::One) return;
         if (++seen_[&option] == 2 && scan_.repeated_option_owner == nullptr) scan_.repeated_option_owner = command;
     }
 
     // Returns the index of the last word this option used.
-    std::size_t long_option(const CommandSpec* command, std::size_t i) {
+    std::size_t long_option(const CommandEntry* command, std::size_t i) {
         const std::string& word = argv_[i];
         const auto equals = word.find('=');
         const std::string_view name = std::string_view{word}.substr(2, equals == std::string::npos ? word.npos : equals - 2);
-        const OptionSpec* option = find_long(command, name);
+        const OptionEntry* option = find_long(command, name);
         scan_.words.push_back(word);
         if (option == nullptr) return i;
         count(command, *option);
@@ -96,11 +96,11 @@ private:
     }
 
     // "-sj", "-cFILE", "-sc FILE": switches, then at most one option whose value follows.
-    std::size_t short_options(const CommandSpec* command, std::size_t i) {
+    std::size_t short_options(const CommandEntry* command, std::size_t i) {
         const std::string& word = argv_[i];
         scan_.words.push_back(word);
         for (std::size_t j = 1; j < word.size(); ++j) {
-            const OptionSpec* option = find_short(command, word[j]);
+            const OptionEntry* option = find_short(command, word[j]);
             if (option == nullptr) return i;
             count(command, *option);
             if (option->arity != Arity::Switch) return j + 1 == word.size() ? take_value(i) : i;
@@ -116,7 +116,7 @@ private:
 
     const std::vector<std::string>& argv_;
     ArgumentScan scan_;
-    std::map<const OptionSpec*, int> seen_;
+    std::map<const OptionEntry*, int> seen_;
 };
 
 }  // namespace

@@ -18,10 +18,10 @@ struct ArgumentScan {
     // "unexpected value 'true' for '--json' found" for the first switch written "--name=value".
     std::optional<std::string> switch_value;
     // The command whose single-use option appears more than once; null when none does.
-    const CommandSpec* repeated_option_owner = nullptr;
+    const CommandEntry* repeated_option_owner = nullptr;
     // The innermost command the words enter, as the parser will see them; null when the words
     // use the parser's `help` command, which may name any command.
-    const CommandSpec* entered = nullptr;
+    const CommandEntry* entered = nullptr;
 };
 
 // `argv` includes the program name first; so does the result.

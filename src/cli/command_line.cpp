@@ -13,7 +13,7 @@
 namespace admin_cli {
 namespace {
 
-std::string names_of(const OptionSpec& option) {
+std::string names_of(const OptionEntry& option) {
     std::string names;
     if (option.short_name != '\0') names = std::string{"-"} + option.short_name + ",";
     return names + "--" + std::string{option.long_name};
@@ -21,14 +21,14 @@ std::string names_of(const OptionSpec& option) {
 
 // One command of the table as the parser knows it.
 struct ParserCommand {
-    const CommandSpec* spec = nullptr;
+    const CommandEntry* entry = nullptr;
     CLI::App* app = nullptr;
     bool name_only = false;                 // listed by its group, but without arguments or options
-    std::vector<CLI::Option*> positionals;  // parallel to spec->positionals
-    std::vector<CLI::Option*> options;      // parallel to spec->options
+    std::vector<CLI::Option*> positionals;  // parallel to entry->positionals
+    std::vector<CLI::Option*> options;      // parallel to entry->options
 };
 
-bool is_within(const CommandSpec* command, const CommandSpec* outer) {
+bool is_within(const CommandEntry* command, const CommandEntry* outer) {
     for (; command != nullptr; command = parent_of(*command))
         if (command == outer) return true;
     return false;
@@ -40,7 +40,7 @@ bool is_within(const CommandSpec* command, const CommandSpec* outer) {
 // parser need of a command that is not entered. A null `entered` builds everything.
 class CommandTree {
 public:
-    CommandTree(std::string program, const CommandSpec* entered) : root_("", std::move(program)) {
+    CommandTree(std::string program, const CommandEntry* entered) : root_("", std::move(program)) {
         root_.formatter(std::make_shared<HelpFormatter>());
         root_.set_help_flag("-h,--help", std::string{kHelpOptionText});
         root_.require_subcommand(0, 1);
@@ -48,17 +48,17 @@ public:
 
         const auto table = command_table();
         commands_.reserve(table.size());
-        for (const CommandSpec& spec : table) {
-            const CommandSpec* parent = parent_of(spec);
-            if (entered == nullptr || is_within(entered, &spec)) {
-                commands_.push_back(add_command(spec));
+        for (const CommandEntry& entry : table) {
+            const CommandEntry* parent = parent_of(entry);
+            if (entered == nullptr || is_within(entered, &entry)) {
+                commands_.push_back(add_command(entry));
             } else if (is_within(entered, parent)) {
-                commands_.push_back(add_name_only(spec));
+                commands_.push_back(add_name_only(entry));
             }
         }
         // The parser's own `help` comes last in each group's list.
         for (const ParserCommand& command : commands_)
-            if (command.spec->build == nullptr && !command.name_only)
+            if (command.entry->build == nullptr && !command.name_only)
                 help_commands_.push_back(add_help_command(*command.app));
     }
 
@@ -75,34 +75,34 @@ public:
     std::variant<Args, ParseExit> parse(const std::vector<std::string>& argv, const ArgumentScan& scan);
 
 private:
-    ParserCommand add_name_only(const CommandSpec& spec) {
-        CLI::App* parent = find(*parent_of(spec)).app;
-        return {&spec, parent->add_subcommand(std::string{command_name(spec)}), true, {}, {}};
+    ParserCommand add_name_only(const CommandEntry& entry) {
+        CLI::App* parent = find(*parent_of(entry)).app;
+        return {&entry, parent->add_subcommand(std::string{command_name(entry)}), true, {}, {}};
     }
 
-    ParserCommand add_command(const CommandSpec& spec) {
-        ParserCommand command{&spec, &root_, false, {}, {}};
-        if (const CommandSpec* parent = parent_of(spec)) {
-            command.app = find(*parent).app->add_subcommand(std::string{command_name(spec)});
+    ParserCommand add_command(const CommandEntry& entry) {
+        ParserCommand command{&entry, &root_, false, {}, {}};
+        if (const CommandEntry* parent = parent_of(entry)) {
+            command.app = find(*parent).app->add_subcommand(std::string{command_name(entry)});
             command.app->set_help_flag("-h,--help", std::string{kHelpOptionText});
         }
-        for (const PositionalSpec& positional : spec.positionals) {
+        for (const PositionalEntry& positional : entry.positionals) {
             const std::string name{positional.value_name};
             command.positionals.push_back(command.app->add_option(name)->required()->type_name(name));
         }
-        for (const OptionSpec& option : spec.options) command.options.push_back(add_option(*command.app, option));
+        for (const OptionEntry& option : entry.options) command.options.push_back(add_option(*command.app, option));
         return command;
     }
 
-    static CLI::Option* add_option(CLI::App& app, const OptionSpec& spec) {
-        const std::string help{spec.help};
+    static CLI::Option* add_option(CLI::App& app, const OptionEntry& entry) {
+        const std::string help{entry.help};
         // Switches refuse a value; see ArgumentScan for the "--name=value" form.
-        if (spec.arity == Arity::Switch) return app.add_flag(names_of(spec), help)->disable_flag_override();
-        CLI::Option* option = app.add_option(names_of(spec), help)->type_name(std::string{spec.value_name});
-        if (spec.required) option->required();
-        if (!spec.default_value.empty()) option->default_str(std::string{spec.default_value});
+        if (entry.arity == Arity::Switch) return app.add_flag(names_of(entry), help)->disable_flag_override();
+        CLI::Option* option = app.add_option(names_of(entry), help)->type_name(std::string{entry.value_name});
+        if (entry.required) option->required();
+        if (!entry.default_value.empty()) option->default_str(std::string{entry.default_value});
         // One host name per occurrence: never split, never several words.
-        if (spec.arity == Arity::Repeated)
+        if (entry.arity == Arity::Repeated)
             option->expected(1)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         return option;
     }
@@ -114,9 +114,9 @@ private:
         return help;
     }
 
-    const ParserCommand& find(const CommandSpec& spec) const {
+    const ParserCommand& find(const CommandEntry& entry) const {
         for (const ParserCommand& command : commands_)
-            if (command.spec == &spec) return command;
+            if (command.entry == &entry) return command;
         return commands_.front();
     }
 
@@ -184,12 +184,12 @@ std::variant<Args, ParseExit> CommandTree::help_command(const CLI::App& help) co
 }
 
 std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserCommand& command) const {
-    const CommandSpec& spec = *command.spec;
+    const CommandEntry& entry = *command.entry;
     CommandValues values;
-    for (std::size_t i = 0; i < spec.positionals.size(); ++i)
-        if (command.positionals[i]->count() > 0) values.set(spec.positionals[i].value_name, command.positionals[i]->results());
-    for (std::size_t i = 0; i < spec.options.size(); ++i) {
-        const OptionSpec& option = spec.options[i];
+    for (std::size_t i = 0; i < entry.positionals.size(); ++i)
+        if (command.positionals[i]->count() > 0) values.set(entry.positionals[i].value_name, command.positionals[i]->results());
+    for (std::size_t i = 0; i < entry.options.size(); ++i) {
+        const OptionEntry& option = entry.options[i];
         if (command.options[i]->count() == 0) continue;
         const std::vector<std::string>& given = command.options[i]->results();
         if (option.kind == ValueKind::Days && !parse_days(given.front()))
@@ -199,7 +199,7 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
         // A switch is recorded with no values; present means true.
         values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
     }
-    for (const OptionSpec& option : spec.options)
+    for (const OptionEntry& option : entry.options)
         if (!option.excludes.empty() && values.flag(option.long_name) && values.flag(option.excludes))
             return usage_error(*command.app, "the argument '--" + std::string{option.long_name} +
                                                  "' cannot be used with '--" + std::string{option.excludes} + "'");
@@ -216,7 +216,7 @@ std::variant<Args, ParseExit> CommandTree::command_args(const ParserCommand& com
     if (root_values.flag("config")) args.config = root_values.text("config");
     args.silent = root_values.flag("silent");
     args.json = root_values.flag("json");
-    args.command = command.spec->build(std::get<CommandValues>(own));
+    args.command = command.entry->build(std::get<CommandValues>(own));
     return args;
 }
 
@@ -251,7 +251,7 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
         if (&chosen == help) return help_command(chosen);
     if (&chosen == &root_) return usage_error(root_, "a subcommand is required");
     const ParserCommand* command = find(chosen);
-    if (command == nullptr || command->spec->build == nullptr) return ParseExit{2, "", help_of(chosen)};
+    if (command == nullptr || command->entry->build == nullptr) return ParseExit{2, "", help_of(chosen)};
     return command_args(*command);
 }
 

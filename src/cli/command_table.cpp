@@ -13,29 +13,29 @@
 namespace admin_cli {
 namespace {
 
-constexpr OptionSpec kRootOptions[] = {
+constexpr OptionEntry kRootOptions[] = {
     {.short_name = 'c', .long_name = "config", .value_name = "CONFIG", .arity = Arity::One,
      .default_value = kDefaultConfigPath, .summary = "Read the configuration from this file", .kind = ValueKind::File},
     {.short_name = 's', .long_name = "silent", .summary = "Print no confirmation for commands that return no data"},
     {.short_name = 'j', .long_name = "json", .help = "Output in JSON format", .summary = "Print results as JSON"},
 };
 
-constexpr PositionalSpec kGroup[] = {{"GROUP", "name of the group"}};
-constexpr PositionalSpec kUser[] = {{"USER", "name of the user"}};
-constexpr PositionalSpec kGroupAndUser[] = {{"GROUP", "name of the group"}, {"USER", "name of the user"}};
+constexpr PositionalEntry kGroup[] = {{"GROUP", "name of the group"}};
+constexpr PositionalEntry kUser[] = {{"USER", "name of the user"}};
+constexpr PositionalEntry kGroupAndUser[] = {{"GROUP", "name of the group"}, {"USER", "name of the user"}};
 
-constexpr OptionSpec kPasswordStdin = {
+constexpr OptionEntry kPasswordStdin = {
     .long_name = "password-stdin", .help = "Read the password from standard input",
     .summary = "Read the password from standard input instead of the terminal"};
 
-constexpr OptionSpec kCreateUserOptions[] = {
+constexpr OptionEntry kCreateUserOptions[] = {
     {.short_name = 'r', .long_name = "service", .summary = "Create a service user, which has no password"},
     {.long_name = kPasswordStdin.long_name, .help = kPasswordStdin.help, .summary = kPasswordStdin.summary,
      .excludes = "service"},
 };
-constexpr OptionSpec kSetPasswordOptions[] = {kPasswordStdin};
+constexpr OptionEntry kSetPasswordOptions[] = {kPasswordStdin};
 
-constexpr OptionSpec kIssueTokenOptions[] = {
+constexpr OptionEntry kIssueTokenOptions[] = {
     {.short_name = 'u', .long_name = "user", .value_name = "USER", .arity = Arity::One, .required = true,
      .summary = "User the token is issued to"},
     {.short_name = 'a', .long_name = "app", .value_name = "APPS", .arity = Arity::Repeated,
@@ -45,7 +45,7 @@ constexpr OptionSpec kIssueTokenOptions[] = {
      .summary = "Days until the token expires (default: the gateway's)", .kind = ValueKind::Days},
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {.path = "", .summary = "Administer a holvane gateway", .options = kRootOptions},
     {.path = "test", .summary = "Check that the admin interface answers and accepts the key",
      .build = [](const CommandValues&) { return Command{TestCommand{}}; }},
@@ -93,25 +93,25 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return kCommands; }
+std::span<const CommandEntry> command_table() { return kCommands; }
 
-std::string_view command_name(const CommandSpec& command) {
+std::string_view command_name(const CommandEntry& command) {
     const auto space = command.path.rfind(' ');
     return space == std::string_view::npos ? command.path : command.path.substr(space + 1);
 }
 
-const CommandSpec* parent_of(const CommandSpec& command) {
+const CommandEntry* parent_of(const CommandEntry& command) {
     if (command.path.empty()) return nullptr;
     const auto space = command.path.rfind(' ');
     const std::string_view parent = space == std::string_view::npos ? std::string_view{} : command.path.substr(0, space);
-    for (const CommandSpec& candidate : kCommands)
+    for (const CommandEntry& candidate : kCommands)
         if (candidate.path == parent) return &candidate;
     return nullptr;
 }
 
-std::vector<const CommandSpec*> children_of(const CommandSpec& command) {
-    std::vector<const CommandSpec*> children;
-    for (const CommandSpec& candidate : kCommands)
+std::vector<const CommandEntry*> children_of(const CommandEntry& command) {
+    std::vector<const CommandEntry*> children;
+    for (const CommandEntry& candidate : kCommands)
         if (parent_of(candidate) == &command) children.push_back(&candidate);
     return children;
 }

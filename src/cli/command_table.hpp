@@ -27,7 +27,7 @@ enum class Arity {
     Repeated,  // one value per occurrence, any number of occurrences
 };
 
-struct OptionSpec {
+struct OptionEntry {
     char short_name = '\0';  // '\0': long form only
     std::string_view long_name;
     std::string_view value_name;  // empty for a switch
@@ -40,7 +40,7 @@ struct OptionSpec {
     std::string_view excludes;  // long name of an option of the same command it cannot go with
 };
 
-struct PositionalSpec {
+struct PositionalEntry {
     std::string_view value_name;
     std::string_view summary;
 };
@@ -63,16 +63,16 @@ private:
 
 using BuildCommand = Command (*)(const CommandValues&);
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view path;  // the words after the program name; empty for the root
     std::string_view summary;
-    std::span<const PositionalSpec> positionals;
-    std::span<const OptionSpec> options;
+    std::span<const PositionalEntry> positionals;
+    std::span<const OptionEntry> options;
     BuildCommand build = nullptr;  // null: a group, which needs one of its subcommands
 };
 
 // Parents come before their children; siblings in the order help lists them. The root is first.
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 
 // The parser's own subcommand, offered by the root and by every group.
 inline constexpr std::string_view kHelpCommandName = "help";
@@ -80,11 +80,11 @@ inline constexpr std::string_view kHelpCommandText = "Print this message or the 
 inline constexpr std::string_view kHelpOptionText = "Print help";
 
 // "user create" -> "create"; "" for the root.
-std::string_view command_name(const CommandSpec& command);
+std::string_view command_name(const CommandEntry& command);
 // The group a command belongs to; null for the root.
-const CommandSpec* parent_of(const CommandSpec& command);
+const CommandEntry* parent_of(const CommandEntry& command);
 // The commands directly below `command`, in table order.
-std::vector<const CommandSpec*> children_of(const CommandSpec& command);
+std::vector<const CommandEntry*> children_of(const CommandEntry& command);
 
 // A decimal unsigned 64-bit number with at most one leading '+'; nothing else.
 std::optional<std::uint64_t> parse_days(std::string_view text);

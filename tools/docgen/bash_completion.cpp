@@ -12,8 +12,8 @@ std::string join(const std::vector<std::string>& words) {
 // case patterns "PATH:WORD" for every option of every command that takes a value of `kind`
 std::string value_patterns(bool files) {
     std::string out;
-    for (const CommandSpec& command : command_table())
-        for (const OptionSpec& option : command.options) {
+    for (const CommandEntry& command : command_table())
+        for (const OptionEntry& option : command.options) {
             if (option.arity == Arity::Switch || (option.kind == ValueKind::File) != files) continue;
             for (const std::string& word : option_words(option))
                 out += (out.empty() ? "" : "|") + std::string{"\""} + std::string{command.path} + ":" + word + "\"";
@@ -27,12 +27,12 @@ std::string bash_completion() {
     std::string subcommand_patterns;
     std::string levels;
     for (const CommandView& view : command_views()) {
-        const CommandSpec& command = *view.spec;
+        const CommandEntry& command = *view.entry;
         for (const std::string& name : view.subcommands)
             subcommand_patterns += (subcommand_patterns.empty() ? "" : "|") + std::string{"\""} +
                                    std::string{command.path} + ":" + name + "\"";
         std::vector<std::string> options;
-        for (const OptionSpec& option : command.options)
+        for (const OptionEntry& option : command.options)
             for (const std::string& word : option_words(option)) options.push_back(word);
         options.insert(options.end(), {"-h", "--help"});
         levels += "        \"" + std::string{command.path} + "\") options=\"" + join(options) + "\" commands=\"" +

@@ -6,16 +6,16 @@ namespace admin_cli::docgen {
 
 std::vector<CommandView> command_views() {
     std::vector<CommandView> views;
-    for (const CommandSpec& spec : command_table()) {
-        CommandView view{&spec, {}};
-        for (const CommandSpec* child : children_of(spec)) view.subcommands.emplace_back(command_name(*child));
+    for (const CommandEntry& entry : command_table()) {
+        CommandView view{&entry, {}};
+        for (const CommandEntry* child : children_of(entry)) view.subcommands.emplace_back(command_name(*child));
         if (view.is_group()) view.subcommands.emplace_back(kHelpCommandName);
         views.push_back(std::move(view));
     }
     return views;
 }
 
-std::vector<std::string> option_words(const OptionSpec& option) {
+std::vector<std::string> option_words(const OptionEntry& option) {
     std::vector<std::string> words;
     if (option.short_name != '\0') words.push_back(std::string{"-"} + option.short_name);
     words.push_back("--" + std::string{option.long_name});

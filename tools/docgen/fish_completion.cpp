@@ -13,7 +13,7 @@ std::string quoted(std::string_view text) {
     return out + "'";
 }
 
-std::string at(const CommandSpec& command) {
+std::string at(const CommandEntry& command) {
     return "complete -c admin-cli -n " + quoted("__admin_cli_at " + std::string{quoted(command.path)});
 }
 
@@ -24,14 +24,14 @@ std::string fish_completion() {
     std::string command_cases;
     std::string lines;
     for (const CommandView& view : command_views()) {
-        const CommandSpec& command = *view.spec;
-        for (const CommandSpec* child : children_of(command)) {
+        const CommandEntry& command = *view.entry;
+        for (const CommandEntry* child : children_of(command)) {
             command_cases += " " + quoted(std::string{command.path} + ":" + std::string{command_name(*child)});
             lines += at(command) + " -a " + quoted(command_name(*child)) + " -d " + quoted(child->summary) + "\n";
         }
         if (view.is_group())
             lines += at(command) + " -a help -d " + quoted(kHelpCommandText) + "\n";
-        for (const OptionSpec& option : command.options) {
+        for (const OptionEntry& option : command.options) {
             std::string line = at(command);
             if (option.short_name != '\0') line += std::string{" -s "} + option.short_name;
             line += " -l " + std::string{option.long_name};

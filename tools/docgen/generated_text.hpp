@@ -17,13 +17,13 @@ std::string usage_block();
 
 // What the generators share about one command.
 struct CommandView {
-    const CommandSpec* spec;
+    const CommandEntry* entry;
     std::vector<std::string> subcommands;  // names, with the parser's `help` last for a group
-    bool is_group() const { return spec->build == nullptr; }
+    bool is_group() const { return entry->build == nullptr; }
 };
 std::vector<CommandView> command_views();
 
 // "-c, --config" style names of an option as a shell sees them: "-c", "--config".
-std::vector<std::string> option_words(const OptionSpec& option);
+std::vector<std::string> option_words(const OptionEntry& option);
 
 }  // namespace admin_cli::docgen

@@ -21,7 +21,7 @@ std::string prose(std::string_view text) {
     return out;
 }
 
-std::string option_synopsis(const OptionSpec& option) {
+std::string option_synopsis(const OptionEntry& option) {
     std::string out;
     for (const std::string& word : option_words(option)) {
         if (!out.empty()) out += ", ";
@@ -31,7 +31,7 @@ std::string option_synopsis(const OptionSpec& option) {
     return out;
 }
 
-std::string option_item(const OptionSpec& option) {
+std::string option_item(const OptionEntry& option) {
     std::string out = ".TP\n" + option_synopsis(option) + "\n" + prose(option.summary);
     if (!option.default_value.empty()) out += " (default: \\fI" + literal(option.default_value) + "\\fR)";
     out += ".";
@@ -41,15 +41,15 @@ std::string option_item(const OptionSpec& option) {
     return out + "\n";
 }
 
-std::string command_synopsis(const CommandSpec& command) {
+std::string command_synopsis(const CommandEntry& command) {
     std::string out = "\\fB" + literal(command.path) + "\\fR";
-    for (const OptionSpec& option : command.options) {
+    for (const OptionEntry& option : command.options) {
         std::string word = "\\fB" + literal(option_words(option).back()) + "\\fR";
         if (!option.value_name.empty()) word += " \\fI" + literal(option.value_name) + "\\fR";
         out += option.required ? " " + word : " [" + word + "]";
         if (option.arity == Arity::Repeated) out += "...";
     }
-    for (const PositionalSpec& positional : command.positionals) out += " \\fI" + literal(positional.value_name) + "\\fR";
+    for (const PositionalEntry& positional : command.positionals) out += " \\fI" + literal(positional.value_name) + "\\fR";
     return out;
 }
 
@@ -146,18 +146,18 @@ std::string man_page() {
     std::string out = kHeader;
     out += ".SH COMMANDS\n";
     for (const CommandView& view : command_views()) {
-        const CommandSpec& command = *view.spec;
+        const CommandEntry& command = *view.entry;
         if (command.path.empty() || view.is_group()) continue;
         out += ".TP\n" + command_synopsis(command) + "\n" + prose(command.summary) + ".\n";
         if (!command.options.empty()) {
             out += ".RS\n";
-            for (const OptionSpec& option : command.options) out += option_item(option);
+            for (const OptionEntry& option : command.options) out += option_item(option);
             out += ".RE\n";
         }
     }
     out += ".TP\n\\fBhelp\\fR [\\fICOMMAND\\fR...]\nPrint the help of the program or of the given command.\n";
     out += ".SH OPTIONS\n";
-    for (const OptionSpec& option : command_table().front().options) out += option_item(option);
+    for (const OptionEntry& option : command_table().front().options) out += option_item(option);
     out += ".TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR\nPrint help.\n";
     return out + kFooter;
 }

@@ -3,8 +3,8 @@
 namespace admin_cli::docgen {
 namespace {
 
-// Text inside a single-quoted _arguments spec: quotes closed and reopened, brackets and colons escaped.
-std::string spec_text(std::string_view text) {
+// Text inside a single-quoted _arguments entry: quotes closed and reopened, brackets and colons escaped.
+std::string zsh_quoted(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (c == '\'') out += "'\\''";
@@ -14,14 +14,14 @@ std::string spec_text(std::string_view text) {
     return out;
 }
 
-std::string function_name(const CommandSpec& command) {
+std::string function_name(const CommandEntry& command) {
     std::string name = "_admin-cli";
     if (!command.path.empty()) name += '_';
     for (char c : command.path) name += c == ' ' ? '_' : c;
     return name;
 }
 
-std::string option_spec(const OptionSpec& option) {
+std::string option_argument(const OptionEntry& option) {
     const std::vector<std::string> words = option_words(option);
     const bool takes_value = option.arity != Arity::Switch;
     std::string exclusion = "(";
@@ -37,33 +37,33 @@ std::string option_spec(const OptionSpec& option) {
     }
     std::string out = "'" + exclusion + "'";
     out += words.size() > 1 ? "{" + forms + "}" : forms;
-    out += "'[" + spec_text(option.summary) + "]";
+    out += "'[" + zsh_quoted(option.summary) + "]";
     if (takes_value) {
-        out += ":" + spec_text(option.value_name) + ":";
+        out += ":" + zsh_quoted(option.value_name) + ":";
         out += option.kind == ValueKind::File ? "_files" : " ";
     }
     return out + "'";
 }
 
 std::string function_for(const CommandView& view) {
-    const CommandSpec& command = *view.spec;
+    const CommandEntry& command = *view.entry;
     std::string out = function_name(command) + "() {\n";
     if (view.is_group()) out += "    local curcontext=\"$curcontext\" state line\n";
     out += std::string{"    _arguments "} + (view.is_group() ? "-C " : "") + "-s -S \\\n";
-    for (const OptionSpec& option : command.options) out += "        " + option_spec(option) + " \\\n";
+    for (const OptionEntry& option : command.options) out += "        " + option_argument(option) + " \\\n";
     out += "        '(- *)'{-h,--help}'[Print help]'";
-    for (const PositionalSpec& positional : command.positionals)
-        out += " \\\n        ':" + spec_text(positional.value_name) + ": '";
+    for (const PositionalEntry& positional : command.positionals)
+        out += " \\\n        ':" + zsh_quoted(positional.value_name) + ": '";
     if (!view.is_group()) return out + "\n}\n\n";
 
     out += " \\\n        ':command:->command' \\\n        '*::arg:->args'\n";
     out += "    case $state in\n        command)\n            local -a commands=(\n";
-    for (const CommandSpec* child : children_of(command))
-        out += "                '" + spec_text(command_name(*child)) + ":" + spec_text(child->summary) + "'\n";
-    out += "                'help:" + spec_text(kHelpCommandText) + "'\n";
+    for (const CommandEntry* child : children_of(command))
+        out += "                '" + zsh_quoted(command_name(*child)) + ":" + zsh_quoted(child->summary) + "'\n";
+    out += "                'help:" + zsh_quoted(kHelpCommandText) + "'\n";
     out += "            )\n            _describe -t commands command commands ;;\n";
     out += "        args)\n            case $words[1] in\n";
-    for (const CommandSpec* child : children_of(command))
+    for (const CommandEntry* child : children_of(command))
         out += "                " + std::string{command_name(*child)} + ") " + function_name(*child) + " ;;\n";
     out += "            esac ;;\n    esac\n}\n\n";
     return out;
