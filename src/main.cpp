@@ -8,6 +8,8 @@
 #include "core/file_descriptor.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <cerrno>
 #include <csignal>
@@ -35,6 +37,17 @@ int write_result(std::string_view text) {
     return report(admin_cli::CoreError::io(admin_cli::system_error_text(error)));
 }
 
+// Process-wide OpenSSL choices, made before its first use. A run is one short process, so
+// OpenSSL's exit-time clean-up (a tenth of a signed run) only returns memory the kernel
+// reclaims anyway. Its random generator is the SHA-256 hash DRBG rather than the AES counter
+// DRBG: both are approved generators, but the counter one makes OpenSSL load every cipher it
+// has, which a run over http never needs otherwise. A configuration file that names another
+// generator still wins, since it is read later.
+void prepare_openssl() {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    RAND_set_DRBG_type(nullptr, "HASH-DRBG", nullptr, nullptr, "SHA256");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +71,7 @@ int main(int argc, char** argv) {
     const auto& args = std::get<admin_cli::Args>(parsed);
     if (std::holds_alternative<admin_cli::VersionCommand>(args.command)) return write_result(kVersionLine);
 
+    prepare_openssl();
     try {
         return write_result(admin_cli::execute_command(args, *io));
     } catch (const admin_cli::CoreError& error) {

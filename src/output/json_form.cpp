@@ -1,5 +1,6 @@
 #include "output/json_form.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -24,42 +25,56 @@ std::uint64_t total_nanoseconds(const Timestamp& stamp) {
 }
 
 // Writes the layout nlohmann/json's dump(2) gives: one member or element per line, "[]" for an
-// empty array, non-ASCII text as it is.
+// empty array, non-ASCII text as it is. Bytes go straight into the string's storage, which
+// grows by doubling; a million-user list is millions of small pieces.
 class PrettyWriter {
 public:
-    explicit PrettyWriter(std::string& out) : out_(out) {}
+    explicit PrettyWriter(std::size_t expected_size) : at_(out_.data()), end_(at_) { grow(expected_size); }
+    PrettyWriter(const PrettyWriter&) = delete;
+    PrettyWriter& operator=(const PrettyWriter&) = delete;
+
+    // The text written so far, ending in a line break.
+    std::string finish() && {
+        put('\n');
+        out_.resize(used());
+        return std::move(out_);
+    }
 
     void text(std::string_view value) {
+        const std::size_t start = used();
+        // Room for the worst case, every byte escaped as \u00XX, so the loop never checks.
+        room(value.size() * 6 + 2);
+        *at_++ = '"';
+        // Plain bytes are copied as they are; bytes past ASCII are only noted, since valid
+        // UTF-8 is written as it is and anything else is left to the library below.
         bool ascii = true;
-        for (char c : value) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        for (const char c : value) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80) {
+                ascii = false;
+            } else if (byte < 0x20 || byte == '"' || byte == '\\') {
+                escape(byte);
+                continue;
+            }
+            *at_++ = c;
+        }
+        *at_++ = '"';
         if (!ascii && !is_valid_utf8(value)) {
-            out_ += library_escaped(value);
-            return;
+            at_ = out_.data() + start;
+            put(library_escaped(value));
         }
-        out_ += '"';
-        std::size_t plain_from = 0;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(value[i]);
-            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-            out_.append(value.substr(plain_from, i - plain_from));
-            plain_from = i + 1;
-            escape(byte);
-        }
-        out_.append(value.substr(plain_from));
-        out_ += '"';
     }
 
     void number(std::uint64_t value) {
-        char digits[20];
-        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out_.append(digits, end);
+        room(20);
+        at_ = std::to_chars(at_, end_, value).ptr;
     }
 
-    void boolean(bool value) { out_ += value ? "true" : "false"; }
+    void boolean(bool value) { put(value ? std::string_view{"true"} : std::string_view{"false"}); }
 
     void text_list(const std::vector<std::string>& items) {
         if (items.empty()) {
-            out_ += "[]";
+            put("[]");
             return;
         }
         open('[');
@@ -71,44 +86,75 @@ public:
     }
 
     void open(char bracket) {
-        out_ += bracket;
+        put(bracket);
         ++depth_;
     }
     void close(char bracket) {
         --depth_;
-        out_ += '\n';
-        indent();
-        out_ += bracket;
+        new_line();
+        put(bracket);
     }
     // Starts item `index` of the open container on its own line.
     void next_item(std::size_t index) {
-        if (index > 0) out_ += ',';
-        out_ += '\n';
-        indent();
+        if (index > 0) put(',');
+        new_line();
     }
+    // Member names are the declarations' own ASCII words, which need no escaping.
     void member(std::size_t index, std::string_view name) {
         next_item(index);
-        text(name);
-        out_ += ": ";
+        room(name.size() + 4);
+        *at_++ = '"';
+        at_ = std::copy(name.begin(), name.end(), at_);
+        at_ = std::copy_n("\": ", 3, at_);
     }
 
 private:
-    void indent() { out_.append(2 * depth_, ' '); }
+    std::size_t used() const { return static_cast<std::size_t>(at_ - out_.data()); }
 
+    void room(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - at_) < bytes) grow(bytes);
+    }
+    void grow(std::size_t bytes) {
+        const std::size_t kept = used();
+        out_.resize(std::max(2 * out_.size(), kept + bytes + 256));
+        at_ = out_.data() + kept;
+        end_ = out_.data() + out_.size();
+    }
+
+    void put(char c) {
+        room(1);
+        *at_++ = c;
+    }
+    void put(std::string_view piece) {
+        room(piece.size());
+        at_ = std::copy(piece.begin(), piece.end(), at_);
+    }
+
+    void new_line() {
+        room(1 + 2 * depth_);
+        *at_++ = '\n';
+        at_ = std::fill_n(at_, 2 * depth_, ' ');
+    }
+
+    // Writes one escaped byte; text() has made room for it.
     void escape(unsigned char byte) {
+        const auto two = [this](char second) {
+            *at_++ = '\\';
+            *at_++ = second;
+        };
         switch (byte) {
-            case '"': out_ += "\\\""; return;
-            case '\\': out_ += "\\\\"; return;
-            case '\b': out_ += "\\b"; return;
-            case '\f': out_ += "\\f"; return;
-            case '\n': out_ += "\\n"; return;
-            case '\r': out_ += "\\r"; return;
-            case '\t': out_ += "\\t"; return;
+            case '"': return two('"');
+            case '\\': return two('\\');
+            case '\b': return two('b');
+            case '\f': return two('f');
+            case '\n': return two('n');
+            case '\r': return two('r');
+            case '\t': return two('t');
             default: {
                 constexpr char hex[] = "0123456789abcdef";
-                out_ += "\\u00";
-                out_ += hex[byte >> 4];
-                out_ += hex[byte & 0xF];
+                at_ = std::copy_n("\\u00", 4, at_);
+                *at_++ = hex[byte >> 4];
+                *at_++ = hex[byte & 0xF];
             }
         }
     }
@@ -123,7 +169,9 @@ private:
         }
     }
 
-    std::string& out_;
+    std::string out_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
     std::size_t depth_ = 0;
 };
 
@@ -160,19 +208,16 @@ void write_record(PrettyWriter& writer, const Record& record) {
 
 template <typename Record>
 std::string list_text(const std::vector<Record>& records) {
-    std::string out;
     if (records.empty()) return "[]\n";
-    // Grows by doubling; most lists fit a first guess of a few hundred bytes per record.
-    out.reserve(records.size() * 256);
-    PrettyWriter writer{out};
+    // Most lists fit a first guess of a few hundred bytes per record.
+    PrettyWriter writer{records.size() * 256};
     writer.open('[');
     for (std::size_t i = 0; i < records.size(); ++i) {
         writer.next_item(i);
         write_record(writer, records[i]);
     }
     writer.close(']');
-    out += '\n';
-    return out;
+    return std::move(writer).finish();
 }
 
 }  // namespace
@@ -182,11 +227,9 @@ std::string json_text(const std::vector<GroupInfo>& groups) { return list_text(g
 std::string json_text(const std::vector<UserInfo>& users) { return list_text(users); }
 
 std::string json_text(const TokenInfo& token) {
-    std::string out;
-    PrettyWriter writer{out};
+    PrettyWriter writer{256};
     write_record(writer, token);
-    out += '\n';
-    return out;
+    return std::move(writer).finish();
 }
 
 }  // namespace admin_cli
