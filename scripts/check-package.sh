@@ -12,12 +12,17 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
-dpkg-deb -f "$deb" Depends | grep -q 'libssl3' || { echo "Depends lacks libssl3" >&2; exit 1; }
+# Outputs are taken whole before matching: with pipefail, `grep -q` quitting early can fail a
+# pipeline whose writer then dies of SIGPIPE.
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libssl3' <<<"$depends" || { echo "Depends lacks libssl3" >&2; exit 1; }
 # OpenSSL comes from the system, not from a static copy inside the binary.
-ldd "$root/usr/bin/admin-cli" | grep -q 'libssl\.so\.3' || { echo "not linked to libssl.so.3" >&2; exit 1; }
+libraries=$(ldd "$root/usr/bin/admin-cli")
+grep -q 'libssl\.so\.3' <<<"$libraries" || { echo "not linked to libssl.so.3" >&2; exit 1; }
 
 test "$("$root/usr/bin/admin-cli" version)" = "holvane cli $(dpkg-deb -f "$deb" Version)"
-"$root/usr/bin/admin-cli" --help | head -1 | grep -qx 'Usage: admin-cli \[OPTIONS\] <COMMAND>'
+help=$("$root/usr/bin/admin-cli" --help)
+test "${help%%$'\n'*}" = 'Usage: admin-cli [OPTIONS] <COMMAND>'
 status=0
 "$root/usr/bin/admin-cli" --config /nonexistent/client.toml config check 2>/dev/null || status=$?
 test "$status" -ne 0 && test "$status" -ne 2
