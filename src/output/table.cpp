@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.hpp"
+#include "core/huge_pages.hpp"
 #include "output/display_text.hpp"
 
 namespace admin_cli {
@@ -44,6 +45,9 @@ TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_
     lengths_.reserve((expected_rows + 1) * columns_);
     widths_.reserve((expected_rows + 1) * columns_);
     heights_.reserve(expected_rows + 1);
+    prefer_huge_pages_for(text_);
+    prefer_huge_pages_for(lengths_);
+    prefer_huge_pages_for(widths_);
     for (auto header : headers) add_cell(header);
 }
 
@@ -85,6 +89,7 @@ std::string TableBuilder::render() const {
 
     std::string out;
     out.reserve(lines * (line_width + 1));
+    prefer_huge_pages_for(out);
     const std::string_view text{text_};
     std::vector<std::string_view> rests(columns_);
     std::size_t start = 0;  // of the next cell's text

@@ -2,6 +2,7 @@
 // The events of one JSON value as a streaming parser reports them, so that a reply's result can
 // be decoded while it is read, without a document tree in between.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
     virtual ~JsonEvents() = default;
     // Forgets everything received: a later member of the same name replaces an earlier one.
     virtual void restart() = 0;
+    // The size of the text the events come from, before the first event; a receiver may size
+    // its storage from it.
+    virtual void expect_bytes(std::size_t /*bytes*/) {}
     virtual void scalar(const JsonScalar& value) = 0;
     virtual void start_object() = 0;
     virtual void key(std::string& name) = 0;

@@ -1,6 +1,7 @@
 #include "rpc/record_decode.hpp"
 
 #include "core/error.hpp"
+#include "core/huge_pages.hpp"
 #include "rpc/json_dom_events.hpp"
 #include "rpc/timestamp_decode.hpp"
 
@@ -140,6 +141,15 @@ public:
         depth_ = 0;
         skip_ = 0;
         index_ = 0;
+    }
+
+    // A list's records take up most of its text. Room for one record per 96 bytes of it spares
+    // the copies, and the page faults, of growing a vector of a million records step by step;
+    // what is reserved and never written costs no memory.
+    void expect_bytes(std::size_t bytes) override {
+        if (!list_) return;
+        records_.reserve(bytes / 96);
+        prefer_huge_pages_for(records_);
     }
 
     void scalar(const JsonScalar& value) override {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/huge_pages.hpp"
+
 namespace admin_cli {
 
 bool ReplyBody::expect(std::optional<std::uint64_t> length) {
@@ -9,6 +11,7 @@ bool ReplyBody::expect(std::optional<std::uint64_t> length) {
     if (*length > limit_) return false;
     length_known_ = true;
     text_.reserve(static_cast<std::size_t>(*length));
+    prefer_huge_pages_for(text_);
     return true;
 }
 
@@ -34,6 +37,7 @@ std::string ReplyBody::take() {
     if (length_known_ || blocks_.empty()) return std::move(text_);
     std::string whole;
     whole.reserve(static_cast<std::size_t>(size_));
+    prefer_huge_pages_for(whole);
     for (std::string& block : blocks_) {
         whole.append(block);
         std::string{}.swap(block);

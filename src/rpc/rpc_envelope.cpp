@@ -256,6 +256,7 @@ void read_reply(std::string_view body, JsonEvents& result) {
     // The parser takes a NUL byte for the end of the text, which would let whatever follows it
     // pass unread; valid JSON text never holds a raw NUL.
     if (body.find('\0') != std::string_view::npos) refuse_body();
+    result.expect_bytes(body.size());
     ReplyReader reader{result};
     bool parsed = false;
     try {
