@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,7 +149,11 @@ public:
     // what is reserved and never written costs no memory.
     void expect_bytes(std::size_t bytes) override {
         if (!list_) return;
-        records_.reserve(bytes / 96);
+        try {
+            records_.reserve(bytes / 96);
+        } catch (const std::bad_alloc&) {
+            return;  // only a guess: the list still grows as it is read
+        }
         prefer_huge_pages_for(records_);
     }
 
