@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "core/error.hpp"
-#include "core/huge_pages.hpp"
+#include "core/buffer_pages.hpp"
 #include "core/unicode_text.hpp"
 #include "output/record_text.hpp"
 
@@ -120,7 +120,7 @@ private:
         // Not zero-filled: untouched pages of a large guess then cost neither time nor memory.
         out_.resize_and_overwrite(std::max(2 * out_.size(), kept + bytes + 256),
                                   [](char*, std::size_t size) { return size; });
-        prefer_huge_pages_for(out_);
+        prepare_for_filling(out_);
         at_ = out_.data() + kept;
         end_ = out_.data() + out_.size();
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/error.hpp"
-#include "core/huge_pages.hpp"
+#include "core/buffer_pages.hpp"
 #include "output/display_text.hpp"
 
 namespace admin_cli {
@@ -45,9 +45,9 @@ TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_
     lengths_.reserve((expected_rows + 1) * columns_);
     widths_.reserve((expected_rows + 1) * columns_);
     heights_.reserve(expected_rows + 1);
-    prefer_huge_pages_for(text_);
-    prefer_huge_pages_for(lengths_);
-    prefer_huge_pages_for(widths_);
+    prepare_for_filling(text_);
+    prepare_for_filling(lengths_);
+    prepare_for_filling(widths_);
     for (auto header : headers) add_cell(header);
 }
 
@@ -89,7 +89,7 @@ std::string TableBuilder::render() const {
 
     std::string out;
     out.reserve(lines * (line_width + 1));
-    prefer_huge_pages_for(out);
+    prepare_for_filling(out);
     const std::string_view text{text_};
     std::vector<std::string_view> rests(columns_);
     std::size_t start = 0;  // of the next cell's text

@@ -1,7 +1,7 @@
 #include "rpc/record_decode.hpp"
 
 #include "core/error.hpp"
-#include "core/huge_pages.hpp"
+#include "core/buffer_pages.hpp"
 #include "rpc/json_dom_events.hpp"
 #include "rpc/timestamp_decode.hpp"
 
@@ -154,7 +154,7 @@ public:
         } catch (const std::bad_alloc&) {
             return;  // only a guess: the list still grows as it is read
         }
-        prefer_huge_pages_for(records_);
+        prepare_for_filling(records_);
     }
 
     void scalar(const JsonScalar& value) override {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/huge_pages.hpp"
+#include "core/buffer_pages.hpp"
 
 namespace admin_cli {
 
@@ -11,7 +11,7 @@ bool ReplyBody::expect(std::optional<std::uint64_t> length) {
     if (*length > limit_) return false;
     length_known_ = true;
     text_.reserve(static_cast<std::size_t>(*length));
-    prefer_huge_pages_for(text_);
+    prepare_for_filling(text_);
     return true;
 }
 
@@ -37,7 +37,7 @@ std::string ReplyBody::take() {
     if (length_known_ || blocks_.empty()) return std::move(text_);
     std::string whole;
     whole.reserve(static_cast<std::size_t>(size_));
-    prefer_huge_pages_for(whole);
+    prepare_for_filling(whole);
     for (std::string& block : blocks_) {
         whole.append(block);
         std::string{}.swap(block);
