@@ -117,10 +117,15 @@ private:
     }
     void grow(std::size_t bytes) {
         const std::size_t kept = used();
-        // Not zero-filled: untouched pages of a large guess then cost neither time nor memory.
-        out_.resize_and_overwrite(std::max(2 * out_.size(), kept + bytes + 256),
-                                  [](char*, std::size_t size) { return size; });
-        prepare_for_filling(out_);
+        // Only the written bytes are copied, and nothing is zero-filled: untouched pages of a
+        // large guess then cost neither time nor memory.
+        std::string larger;
+        larger.resize_and_overwrite(std::max(2 * out_.size(), kept + bytes + 256), [&](char* data, std::size_t size) {
+            prepare_for_filling(data, size);
+            std::copy_n(out_.data(), kept, data);
+            return size;
+        });
+        out_ = std::move(larger);
         at_ = out_.data() + kept;
         end_ = out_.data() + out_.size();
     }
