@@ -92,10 +92,17 @@ TEST(PresentGroups, TableAndJson) {
 // The JSON form is written by hand; nlohmann/json's own pretty writer is the reference for
 // every escape.
 TEST(PresentGroups, JsonEscapesTextAsTheJsonLibraryDoes) {
-    const std::vector<std::string> texts{
+    std::vector<std::string> texts{
         "", "plain", "q\"uote", "back\\slash", "\b\f\n\r\t", std::string("nul\0x", 5), "\x01\x1f\x7f",
         "caf\xC3\xA9 \xE6\x9D\x8E \xF0\x9F\x98\x80", "/slash", "\u2028",
     };
+    // Texts far past the writer's first guess of the output's size, so that it grows several
+    // times and must carry over everything written before.
+    texts.push_back(std::string(300'000, 'a'));
+    texts.push_back(std::string(70'000, '\x01'));
+    std::string accented;
+    for (int i = 0; i < 50'000; ++i) accented += "\xC3\xA9\"";
+    texts.push_back(accented);
     std::vector<GroupInfo> groups;
     nlohmann::ordered_json expected = nlohmann::ordered_json::array();
     for (const auto& text : texts) {
