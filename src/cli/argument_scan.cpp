@@ -20,9 +20,11 @@ const OptionEntry* find_short(const CommandEntry* command, char letter) {
     return nullptr;
 }
 
+// Called for every word: the name is compared first, so the parent is looked up only for the
+// entry that could match.
 const CommandEntry* find_child(const CommandEntry& command, std::string_view name) {
-    for (const CommandEntry* child : children_of(command))
-        if (command_name(*child) == name) return child;
+    for (const CommandEntry& candidate : command_table())
+        if (command_name(candidate) == name && parent_of(candidate) == &command) return &candidate;
     return nullptr;
 }
 
