@@ -44,6 +44,11 @@ cmake --build "$build" -j"${JOBS:-2}" --target "${targets_to_build[@]}"
 # The value of `name: value` in the run's last status line (DONE, or the last before a crash).
 stat_of() { grep -E '^#[0-9]+.* cov: ' "$2" | tail -n 1 | grep -oE "$1: [0-9]+" | grep -oE '[0-9]+' || echo '?'; }
 
+# Inputs up to 8 KiB, except argument vectors: a word costs the parser the same work wherever
+# it stands, so past about a hundred words a longer vector only repeats what a shorter one
+# reaches, at a fraction of the rate. (The parse of 100,000 words stays linear, see README.)
+max_len_of() { case "$1" in command_line) echo 1024 ;; *) echo 8192 ;; esac; }
+
 mkdir -p "$build/artifacts"
 status=0
 summary=()
@@ -54,7 +59,7 @@ for target in "${targets[@]}"; do
   outcome=ok
   started=$SECONDS
   "$build/${target}_fuzz" "$build/corpus/$target" "$here/corpus/$target" \
-    "${limit[@]}" -timeout=2 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
+    "${limit[@]}" -timeout=2 -rss_limit_mb=2048 -max_len="$(max_len_of "$target")" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/${target}-" 2>"$build/$target.log" || { status=1; outcome=FAILED; }
   grep -E 'ERROR|SUMMARY|^artifact_prefix|Test unit written' "$build/$target.log" || true
   executions=$(grep -oE 'stat::number_of_executed_units:[[:space:]]*[0-9]+' "$build/$target.log" | grep -oE '[0-9]+$' || echo '?')
