@@ -26,7 +26,9 @@ fs::path scratch_dir() {
     return dir;
 }
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 const char* kGatewayFile = R"(
 [server]
@@ -79,8 +81,9 @@ std::string user_list_reply(int users) {
     std::string body = R"({"jsonrpc":"2.0","id":1,"result":[)";
     for (int i = 0; i < users; ++i) {
         if (i > 0) body += ',';
-        body += R"({"login":"user)" + std::to_string(i) +
-                R"(","active":1,"kind":"reg","created":1700000000000000000,"last_login":"2024-03-01T12:00:00Z","groups":["admins","ops"]})";
+        body +=
+            R"({"login":"user)" + std::to_string(i) +
+            R"(","active":1,"kind":"reg","created":1700000000000000000,"last_login":"2024-03-01T12:00:00Z","groups":["admins","ops"]})";
     }
     return body + "]}";
 }
@@ -113,7 +116,8 @@ void BM_SignRequest(benchmark::State& state) {
     const fs::path key = scratch_dir() / "admin.key";
     RequestSigner signer{load_admin_key(key.string())};
     for (auto _ : state) {
-        HttpRequest request{"POST", "http://127.0.0.1/.holvane/rpc.admin",
+        HttpRequest request{"POST",
+                            "http://127.0.0.1/.holvane/rpc.admin",
                             {{"content-type", "application/json"}, {"accept", "application/json"}},
                             R"({"jsonrpc":"2.0","id":1,"method":"admin.user.list","params":null})"};
         signer.sign_request(request);

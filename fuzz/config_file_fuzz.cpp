@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         admin_cli::load_configuration(file.path, "/nonexistent/admin-cli-fuzz");
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     return 0;
 }

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     try {
         (void)admin_cli::read_connect_reply({reinterpret_cast<const char*>(data + 1), size - 1}, data[0]);
-    } catch (const boost::system::system_error&) {
-    }
+    } catch (const boost::system::system_error&) {}
     return 0;
 }

@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)admin_cli::resolve_url(admin_cli::parse_url("https://gw.example:8443/.holvane/rpc.admin"),
                                          reply.location)
                 .text();
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     return 0;
 }

@@ -8,7 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         admin_cli::decode_key_file_text(std::string_view{reinterpret_cast<const char*>(data), size});
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     return 0;
 }

@@ -24,7 +24,7 @@ namespace {
 using namespace admin_cli;
 using Ordered = nlohmann::ordered_json;
 
-const char* const kZones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "Europe/Berlin", "America/St_Johns",
+const char* const kZones[] = {"UTC0",        "CET-1CEST,M3.5.0,M10.5.0/3", "Europe/Berlin", "America/St_Johns",
                               "LMT+0:44:30", "Australia/Lord_Howe"};
 
 [[noreturn]] void mismatch(const char* what) {
@@ -61,25 +61,42 @@ void check_time_text(std::uint64_t seconds) {
     if (text.has_value() != expected.has_value() || (text && *text != *expected)) mismatch("time text");
 }
 
-std::uint64_t nanos(const Timestamp& stamp) { return stamp.seconds * 1'000'000'000 + stamp.nanoseconds; }
-bool fits(const Timestamp& stamp) { return stamp.seconds <= (UINT64_MAX - stamp.nanoseconds) / 1'000'000'000; }
+std::uint64_t nanos(const Timestamp& stamp) {
+    return stamp.seconds * 1'000'000'000 + stamp.nanoseconds;
+}
+bool fits(const Timestamp& stamp) {
+    return stamp.seconds <= (UINT64_MAX - stamp.nanoseconds) / 1'000'000'000;
+}
 
 Ordered reference(const UserInfo& u) {
-    return {{"login", u.login}, {"active", unsigned{u.active}}, {"kind", u.kind == UserKind::Svc ? "svc" : "reg"},
-            {"created", nanos(u.created)}, {"last_login", nanos(u.last_login)}, {"groups", u.groups}};
+    return {{"login", u.login},
+            {"active", unsigned{u.active}},
+            {"kind", u.kind == UserKind::Svc ? "svc" : "reg"},
+            {"created", nanos(u.created)},
+            {"last_login", nanos(u.last_login)},
+            {"groups", u.groups}};
 }
-Ordered reference(const GroupInfo& g) { return {{"name", g.name}, {"users", g.users}}; }
+Ordered reference(const GroupInfo& g) {
+    return {{"name", g.name}, {"users", g.users}};
+}
 Ordered reference(const AdminAppView& a) {
-    return {{"name", a.name}, {"display_name", a.display_name}, {"has_icon", a.has_icon},
-            {"allow_tokens", a.allow_tokens}, {"url", a.url}, {"hosts", a.hosts},
-            {"allow_groups", a.allow_groups}, {"hidden", a.hidden}};
+    return {{"name", a.name},
+            {"display_name", a.display_name},
+            {"has_icon", a.has_icon},
+            {"allow_tokens", a.allow_tokens},
+            {"url", a.url},
+            {"hosts", a.hosts},
+            {"allow_groups", a.allow_groups},
+            {"hidden", a.hidden}};
 }
 
 template <class Record>
 bool stamps_fit(const Record&) {
     return true;
 }
-bool stamps_fit(const UserInfo& u) { return fits(u.created) && fits(u.last_login); }
+bool stamps_fit(const UserInfo& u) {
+    return fits(u.created) && fits(u.last_login);
+}
 
 // What decoding gives: the records, or the failure report.
 template <class Record>
@@ -117,8 +134,7 @@ void check_list(std::string_view body, const std::optional<nlohmann::json>& whol
     std::optional<std::string> json_form;
     try {
         json_form = present(*streamed, true);
-    } catch (const CoreError&) {
-    }
+    } catch (const CoreError&) {}
     if (all_fit != json_form.has_value()) mismatch("json refusal");
     // Decoded text is UTF-8 (the parser checks), so the library's writer never refuses it.
     if (json_form && *json_form != expected.dump(2) + '\n') mismatch("json form");
@@ -149,8 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return present_users(users, json);
     });
-    check_list<GroupInfo>(body, whole, whole_failure, [](const auto& groups, bool json) { return present_groups(groups, json); });
-    check_list<AdminAppView>(body, whole, whole_failure, [](const auto& apps, bool json) { return present_apps(apps, json); });
+    check_list<GroupInfo>(body, whole, whole_failure,
+                          [](const auto& groups, bool json) { return present_groups(groups, json); });
+    check_list<AdminAppView>(body, whole, whole_failure,
+                             [](const auto& apps, bool json) { return present_apps(apps, json); });
 
     try {
         auto token = decode_result<TokenInfo>([&](JsonEvents& events) { read_reply(body, events); });
@@ -159,9 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (present_token(token, true) != expected.dump(2) + '\n') mismatch("token json");
         try {
             (void)present_token(token, false);
-        } catch (const CoreError&) {
-        }
-    } catch (const CoreError&) {
-    }
+        } catch (const CoreError&) {}
+    } catch (const CoreError&) {}
     return 0;
 }

@@ -12,8 +12,7 @@ template <typename Decode>
 void attempt(Decode decode) {
     try {
         decode();
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
 }
 
 }  // namespace

@@ -39,12 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment.no_proxy = no_proxy;
         try {
             (void)admin_cli::select_proxy(environment, target);
-        } catch (const admin_cli::CoreError&) {
-        }
+        } catch (const admin_cli::CoreError&) {}
         const admin_cli::Url redirected = admin_cli::resolve_url(target, location);
         (void)admin_cli::same_origin(target, redirected);
         (void)redirected.text();
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     return 0;
 }

@@ -13,16 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text{reinterpret_cast<const char*>(data), size};
     try {
         admin_cli::parse_count_text(text);
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     try {
         admin_cli::parse_duration_text(text);
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     try {
         // nlohmann refuses invalid UTF-8 only when dumping, so any bytes may stand in a string.
         admin_cli::decode_timestamp(nlohmann::json(std::string{text}), "created");
-    } catch (const admin_cli::CoreError&) {
-    }
+    } catch (const admin_cli::CoreError&) {}
     return 0;
 }

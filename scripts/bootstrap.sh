@@ -11,6 +11,8 @@ packages=(
   groff-base man-db bash-completion zsh fish
   # the Debian package: dpkg-shlibdeps, dpkg-buildflags, lintian
   dpkg-dev lintian
+  # the C++ formatting check
+  clang-format
 )
 
 missing=()

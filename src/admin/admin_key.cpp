@@ -50,14 +50,14 @@ SecretString key_file_text(const std::string& path, Step& step) {
 
 CoreError lost_worker(const std::string& path, Step step) {
     switch (step) {
-        case Step::query:
-            // An unanswered presence check counts as a missing file, whose creation is lost too.
-            warn_missing(path);
-            [[fallthrough]];
-        case Step::create:
-            return CoreError::io(std::string{kBackgroundTaskFailed});
-        case Step::read:
-            break;
+    case Step::query:
+        // An unanswered presence check counts as a missing file, whose creation is lost too.
+        warn_missing(path);
+        [[fallthrough]];
+    case Step::create:
+        return CoreError::io(std::string{kBackgroundTaskFailed});
+    case Step::read:
+        break;
     }
     return key_file_read_error(kBackgroundTaskFailed);
 }

@@ -10,7 +10,7 @@
 namespace admin_cli {
 
 class AdminKey {
-public:
+  public:
     // `key` must hold the private scalar whose public point is `public_point`.
     AdminKey(p256::PkeyPtr key, const p256::UncompressedPoint& public_point);
     AdminKey(AdminKey&&) noexcept = default;
@@ -25,7 +25,7 @@ public:
     // 0x02 or 0x03 (Y even or odd), then X.
     p256::CompressedPoint compressed_public_point() const noexcept;
 
-private:
+  private:
     p256::PkeyPtr key_;
     p256::UncompressedPoint public_point_;
 };

@@ -8,8 +8,8 @@ namespace {
 // Sized once to the exact length, so a secret text is never reallocated and copied.
 void encode_into(std::string& text, std::span<const std::uint8_t> bytes) {
     text.assign(4 * ((bytes.size() + 2) / 3) + 1, '\0');  // EVP_EncodeBlock adds a NUL
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(length));
 }
 

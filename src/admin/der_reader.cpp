@@ -20,9 +20,9 @@ std::size_t der_length_octets(std::size_t length) {
 // In a key structure the sequences and the tagged fields ([0], [1]) are constructed and the
 // scalars (integers, identifiers, octet and bit strings) are not.
 bool constructed_as_der_requires(const DerElement& element) {
-    const bool constructed_kind = element.tag_class == V_ASN1_CONTEXT_SPECIFIC ||
-                                  (element.tag_class == V_ASN1_UNIVERSAL &&
-                                   (element.tag == V_ASN1_SEQUENCE || element.tag == V_ASN1_SET));
+    const bool constructed_kind =
+        element.tag_class == V_ASN1_CONTEXT_SPECIFIC ||
+        (element.tag_class == V_ASN1_UNIVERSAL && (element.tag == V_ASN1_SEQUENCE || element.tag == V_ASN1_SET));
     return element.constructed == constructed_kind;
 }
 
@@ -64,8 +64,7 @@ DerElement DerReader::expect(int tag_class, int tag, std::string_view what) {
     if (!element) reject_key_file("missing or malformed " + std::string{what});
     if (element->tag_class != tag_class || element->tag != tag)
         reject_key_file("unexpected element where " + std::string{what} + " belongs");
-    if (!constructed_as_der_requires(*element))
-        reject_key_file("wrongly constructed " + std::string{what});
+    if (!constructed_as_der_requires(*element)) reject_key_file("wrongly constructed " + std::string{what});
     rest_ = rest_.subspan(element->encoding.size());
     return *element;
 }

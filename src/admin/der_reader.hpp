@@ -23,7 +23,7 @@ struct DerElement {
 };
 
 class DerReader {
-public:
+  public:
     explicit DerReader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
 
     bool at_end() const noexcept { return rest_.empty(); }
@@ -34,7 +34,7 @@ public:
     // Nothing may follow the elements read so far.
     void expect_end(std::string_view what) const;
 
-private:
+  private:
     std::optional<DerElement> peek() const;
 
     std::span<const std::uint8_t> rest_;

@@ -19,11 +19,10 @@ std::string format_http_date(std::chrono::system_clock::time_point time) {
         throw CoreError::failed("The system time cannot be written as an HTTP date");
     const hh_mm_ss clock{seconds - day};
     char text[32];
-    std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
-                  day_names[weekday{day}.c_encoding()], static_cast<unsigned>(date.day()),
-                  month_names[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
-                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
+    std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", day_names[weekday{day}.c_encoding()],
+                  static_cast<unsigned>(date.day()), month_names[static_cast<unsigned>(date.month()) - 1],
+                  static_cast<int>(date.year()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
     return text;
 }
 

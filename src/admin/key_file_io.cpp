@@ -18,14 +18,14 @@ constexpr std::size_t max_key_file_size = 1 << 20;
 
 // Removes the temporary file on every way out, including after a successful link.
 class TemporaryName {
-public:
+  public:
     explicit TemporaryName(std::string path) : path_(std::move(path)) {}
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
     ~TemporaryName() { ::unlink(path_.c_str()); }
     const std::string& path() const noexcept { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -73,7 +73,7 @@ P256KeyPair decode_key_file_text(std::string_view text) {
         reject_key_file(take_openssl_error("no PEM block"));
     if (block.name == nullptr || std::string_view{block.name} != label)
         reject_key_file("PEM label is \"" + std::string{block.name ? block.name : ""} + "\", expected \"" +
-               std::string{label} + "\"");
+                        std::string{label} + "\"");
     if (block.header != nullptr && block.header[0] != '\0') reject_key_file("PEM headers are not supported");
     return decode_pkcs8_p256({block.data, static_cast<std::size_t>(block.length)});
 }

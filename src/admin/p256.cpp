@@ -42,8 +42,7 @@ Group curve() {
 // Secure bignums are allocated from OpenSSL's secure heap when one exists, and cleared on free.
 SecretBignum scalar_bignum(std::span<const std::uint8_t, scalar_size> scalar) {
     SecretBignum value = checked(SecretBignum{BN_secure_new()}, "private scalar");
-    if (BN_bin2bn(scalar.data(), static_cast<int>(scalar.size()), value.get()) == nullptr)
-        fail("private scalar");
+    if (BN_bin2bn(scalar.data(), static_cast<int>(scalar.size()), value.get()) == nullptr) fail("private scalar");
     return value;
 }
 
@@ -66,8 +65,7 @@ SecretBytes generate_scalar() {
     return scalar;
 }
 
-std::vector<std::uint8_t> derive_public_point(std::span<const std::uint8_t, scalar_size> scalar,
-                                              bool compressed) {
+std::vector<std::uint8_t> derive_public_point(std::span<const std::uint8_t, scalar_size> scalar, bool compressed) {
     const Group group = curve();
     const BignumContext context = checked(BignumContext{BN_CTX_secure_new()}, "point derivation");
     const SecretBignum value = scalar_bignum(scalar);
@@ -84,20 +82,17 @@ std::vector<std::uint8_t> derive_public_point(std::span<const std::uint8_t, scal
 
 bool is_point_encoding(std::span<const std::uint8_t> encoding) {
     // Hybrid forms (0x06, 0x07) are SEC1 too, but not the compressed or uncompressed form.
-    const bool form_ok =
-        (encoding.size() == compressed_point_size && (encoding[0] == 0x02 || encoding[0] == 0x03)) ||
-        (encoding.size() == uncompressed_point_size && encoding[0] == 0x04);
+    const bool form_ok = (encoding.size() == compressed_point_size && (encoding[0] == 0x02 || encoding[0] == 0x03)) ||
+                         (encoding.size() == uncompressed_point_size && encoding[0] == 0x04);
     if (!form_ok) return false;
     const Group group = curve();
     const Point point = checked(Point{EC_POINT_new(group.get())}, "point decoding");
-    const bool on_curve =
-        EC_POINT_oct2point(group.get(), point.get(), encoding.data(), encoding.size(), nullptr) == 1;
+    const bool on_curve = EC_POINT_oct2point(group.get(), point.get(), encoding.data(), encoding.size(), nullptr) == 1;
     if (!on_curve) take_openssl_error("");
     return on_curve;
 }
 
-PkeyPtr make_key_pair(std::span<const std::uint8_t, scalar_size> scalar,
-                      const UncompressedPoint& public_point) {
+PkeyPtr make_key_pair(std::span<const std::uint8_t, scalar_size> scalar, const UncompressedPoint& public_point) {
     const SecretBignum value = scalar_bignum(scalar);
     const ParamBuilder builder = checked(ParamBuilder{OSSL_PARAM_BLD_new()}, "key parameters");
     static constexpr char curve_name[] = "prime256v1";
@@ -108,8 +103,7 @@ PkeyPtr make_key_pair(std::span<const std::uint8_t, scalar_size> scalar,
         fail("key parameters");
     // A secure bignum lands in the secure part of the list, which OSSL_PARAM_free clears.
     const Params params = checked(Params{OSSL_PARAM_BLD_to_param(builder.get())}, "key parameters");
-    const PkeyContext context =
-        checked(PkeyContext{EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr)}, "key import");
+    const PkeyContext context = checked(PkeyContext{EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr)}, "key import");
     EVP_PKEY* key = nullptr;
     if (EVP_PKEY_fromdata_init(context.get()) != 1 ||
         EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1)

@@ -35,14 +35,12 @@ bool is_valid_scalar(std::span<const std::uint8_t, scalar_size> scalar);
 SecretBytes generate_scalar();
 
 // d·G in the SEC1 form given (compressed or uncompressed), for a valid scalar.
-std::vector<std::uint8_t> derive_public_point(std::span<const std::uint8_t, scalar_size> scalar,
-                                              bool compressed);
+std::vector<std::uint8_t> derive_public_point(std::span<const std::uint8_t, scalar_size> scalar, bool compressed);
 
 // True when `encoding` is a SEC1 point encoding (compressed or uncompressed) of a curve point.
 bool is_point_encoding(std::span<const std::uint8_t> encoding);
 
 // The OpenSSL key pair for a valid scalar and its uncompressed public point.
-PkeyPtr make_key_pair(std::span<const std::uint8_t, scalar_size> scalar,
-                      const UncompressedPoint& public_point);
+PkeyPtr make_key_pair(std::span<const std::uint8_t, scalar_size> scalar, const UncompressedPoint& public_point);
 
 }  // namespace admin_cli::p256

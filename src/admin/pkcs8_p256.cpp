@@ -86,8 +86,8 @@ P256KeyPair decode_ec_private_key(Bytes der) {
     }
     if (reader.next_is(V_ASN1_CONTEXT_SPECIFIC, 1)) {
         DerReader public_key(reader.expect(V_ASN1_CONTEXT_SPECIFIC, 1, "public key").contents);
-        check_embedded_public_key(
-            public_key.expect(V_ASN1_UNIVERSAL, V_ASN1_BIT_STRING, "public key").contents, scalar_view);
+        check_embedded_public_key(public_key.expect(V_ASN1_UNIVERSAL, V_ASN1_BIT_STRING, "public key").contents,
+                                  scalar_view);
         public_key.expect_end("public key");
     }
     reader.expect_end("ECPrivateKey");

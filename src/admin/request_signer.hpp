@@ -13,7 +13,7 @@
 namespace admin_cli {
 
 class RequestSigner {
-public:
+  public:
     // `created` is now, in whole seconds since 1970.
     explicit RequestSigner(AdminKey key);
     RequestSigner(AdminKey key, std::int64_t created);
@@ -30,14 +30,13 @@ public:
     // The "signature-input" value: the label, '=', the parameters.
     std::string signature_input() const;
 
-private:
+  private:
     AdminKey key_;
     std::string key_id_;
     std::string signature_params_;
 };
 
 // The three lines that are signed, joined by LF with no final LF.
-std::string signature_base(std::string_view date, std::string_view content_digest,
-                           std::string_view signature_params);
+std::string signature_base(std::string_view date, std::string_view content_digest, std::string_view signature_params);
 
 }  // namespace admin_cli

@@ -12,7 +12,7 @@
 namespace admin_cli {
 
 class SecretBytes {
-public:
+  public:
     SecretBytes() = default;
     explicit SecretBytes(std::size_t size) : bytes_(size) {}
     explicit SecretBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
@@ -34,7 +34,7 @@ public:
     std::size_t size() const noexcept { return bytes_.size(); }
     std::span<const std::uint8_t> view() const noexcept { return bytes_; }
 
-private:
+  private:
     void wipe() noexcept {
         if (bytes_.capacity() > 0) OPENSSL_cleanse(bytes_.data(), bytes_.capacity());
         bytes_.clear();

@@ -66,7 +66,7 @@ struct InvalidateCommand {
 };
 struct IssueAppTokenCommand {
     std::string user;
-    std::vector<std::string> apps;    // command-line order, possibly empty
+    std::vector<std::string> apps;     // command-line order, possibly empty
     std::optional<std::uint64_t> exp;  // days
     friend bool operator==(const IssueAppTokenCommand&, const IssueAppTokenCommand&) = default;
 };
@@ -75,10 +75,9 @@ struct CheckConfigCommand {
     friend bool operator==(const CheckConfigCommand&, const CheckConfigCommand&) = default;
 };
 
-using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand,
-                             CreateGroupCommand, DeleteGroupCommand, AddUserToGroupCommand,
-                             RemoveUserFromGroupCommand, ListUsersCommand, CreateUserCommand,
-                             DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
+using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
+                             DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
+                             CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
                              IssueAppTokenCommand, CheckConfigCommand>;
 
 struct Args {

@@ -31,7 +31,7 @@ const CommandEntry* find_child(const CommandEntry& command, std::string_view nam
 // Walks the words as the parser does: options of the current command, their values, and the
 // words that enter a subcommand. The parser's own `help` command takes only positionals.
 class Scanner {
-public:
+  public:
     explicit Scanner(const std::vector<std::string>& argv) : argv_(argv) {
         scan_.words.reserve(argv.size() + 1);
         if (!argv.empty()) scan_.words.push_back(argv.front());
@@ -66,7 +66,7 @@ public:
         return std::move(scan_);
     }
 
-private:
+  private:
     void copy_rest(std::size_t from) { scan_.words.insert(scan_.words.end(), argv_.begin() + from, argv_.end()); }
 
     void count(const CommandEntry* command, const OptionEntry& option) {
@@ -78,7 +78,8 @@ private:
     std::size_t long_option(const CommandEntry* command, std::size_t i) {
         const std::string& word = argv_[i];
         const auto equals = word.find('=');
-        const std::string_view name = std::string_view{word}.substr(2, equals == std::string::npos ? word.npos : equals - 2);
+        const std::string_view name =
+            std::string_view{word}.substr(2, equals == std::string::npos ? word.npos : equals - 2);
         const OptionEntry* option = find_long(command, name);
         scan_.words.push_back(word);
         if (option == nullptr) return i;
@@ -123,6 +124,8 @@ private:
 
 }  // namespace
 
-ArgumentScan scan_arguments(const std::vector<std::string>& argv) { return Scanner{argv}.run(); }
+ArgumentScan scan_arguments(const std::vector<std::string>& argv) {
+    return Scanner{argv}.run();
+}
 
 }  // namespace admin_cli

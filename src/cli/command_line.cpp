@@ -39,7 +39,7 @@ bool is_within(const CommandEntry* command, const CommandEntry* outer) {
 // the groups above it; their other subcommands get only a name, which is all help and the
 // parser need of a command that is not entered. A null `entered` builds everything.
 class CommandTree {
-public:
+  public:
     CommandTree(std::string program, const CommandEntry* entered) : root_("", std::move(program)) {
         root_.formatter(std::make_shared<HelpFormatter>());
         root_.set_help_flag("-h,--help", std::string{kHelpOptionText});
@@ -74,7 +74,7 @@ public:
 
     std::variant<Args, ParseExit> parse(const std::vector<std::string>& argv, const ArgumentScan& scan);
 
-private:
+  private:
     ParserCommand add_name_only(const CommandEntry& entry) {
         CLI::App* parent = find(*parent_of(entry)).app;
         return {&entry, parent->add_subcommand(std::string{command_name(entry)}), true, {}, {}};
@@ -187,14 +187,15 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
     const CommandEntry& entry = *command.entry;
     CommandValues values;
     for (std::size_t i = 0; i < entry.positionals.size(); ++i)
-        if (command.positionals[i]->count() > 0) values.set(entry.positionals[i].value_name, command.positionals[i]->results());
+        if (command.positionals[i]->count() > 0)
+            values.set(entry.positionals[i].value_name, command.positionals[i]->results());
     for (std::size_t i = 0; i < entry.options.size(); ++i) {
         const OptionEntry& option = entry.options[i];
         if (command.options[i]->count() == 0) continue;
         const std::vector<std::string>& given = command.options[i]->results();
         if (option.kind == ValueKind::Days && !parse_days(given.front()))
-            return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" + std::string{option.long_name} +
-                                                 " <" + std::string{option.value_name} +
+            return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
+                                                 std::string{option.long_name} + " <" + std::string{option.value_name} +
                                                  ">': expected a whole number of days from 0 to 18446744073709551615");
         // A switch is recorded with no values; present means true.
         values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
@@ -233,7 +234,8 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
         // The parser refuses some values given to a switch ("--json=yes") in words of its own.
         if (scan.switch_value) return usage_error(deepest(), *scan.switch_value);
         // An option given twice is the fault of the command that owns it, not of the last one entered.
-        const CLI::App* owner = scan.repeated_option_owner != nullptr ? find(*scan.repeated_option_owner).app : &deepest();
+        const CLI::App* owner =
+            scan.repeated_option_owner != nullptr ? find(*scan.repeated_option_owner).app : &deepest();
         return usage_error(*owner, lower_first(e.what()));
     }
 

@@ -14,8 +14,13 @@ namespace admin_cli {
 namespace {
 
 constexpr OptionEntry kRootOptions[] = {
-    {.short_name = 'c', .long_name = "config", .value_name = "CONFIG", .arity = Arity::One,
-     .default_value = kDefaultConfigPath, .summary = "Read the configuration from this file", .kind = ValueKind::File},
+    {.short_name = 'c',
+     .long_name = "config",
+     .value_name = "CONFIG",
+     .arity = Arity::One,
+     .default_value = kDefaultConfigPath,
+     .summary = "Read the configuration from this file",
+     .kind = ValueKind::File},
     {.short_name = 's', .long_name = "silent", .summary = "Print no confirmation for commands that return no data"},
     {.short_name = 'j', .long_name = "json", .help = "Output in JSON format", .summary = "Print results as JSON"},
 };
@@ -24,76 +29,125 @@ constexpr PositionalEntry kGroup[] = {{"GROUP", "name of the group"}};
 constexpr PositionalEntry kUser[] = {{"USER", "name of the user"}};
 constexpr PositionalEntry kGroupAndUser[] = {{"GROUP", "name of the group"}, {"USER", "name of the user"}};
 
-constexpr OptionEntry kPasswordStdin = {
-    .long_name = "password-stdin", .help = "Read the password from standard input",
-    .summary = "Read the password from standard input instead of the terminal"};
+constexpr OptionEntry kPasswordStdin = {.long_name = "password-stdin",
+                                        .help = "Read the password from standard input",
+                                        .summary = "Read the password from standard input instead of the terminal"};
 
 constexpr OptionEntry kCreateUserOptions[] = {
     {.short_name = 'r', .long_name = "service", .summary = "Create a service user, which has no password"},
-    {.long_name = kPasswordStdin.long_name, .help = kPasswordStdin.help, .summary = kPasswordStdin.summary,
+    {.long_name = kPasswordStdin.long_name,
+     .help = kPasswordStdin.help,
+     .summary = kPasswordStdin.summary,
      .excludes = "service"},
 };
 constexpr OptionEntry kSetPasswordOptions[] = {kPasswordStdin};
 
 constexpr OptionEntry kIssueTokenOptions[] = {
-    {.short_name = 'u', .long_name = "user", .value_name = "USER", .arity = Arity::One, .required = true,
+    {.short_name = 'u',
+     .long_name = "user",
+     .value_name = "USER",
+     .arity = Arity::One,
+     .required = true,
      .summary = "User the token is issued to"},
-    {.short_name = 'a', .long_name = "app", .value_name = "APPS", .arity = Arity::Repeated,
-     .help = "List of application HOST NAMES", .summary = "Host name of an application the token is valid for"},
-    {.short_name = 'x', .long_name = "exp", .value_name = "EXP", .arity = Arity::One,
+    {.short_name = 'a',
+     .long_name = "app",
+     .value_name = "APPS",
+     .arity = Arity::Repeated,
+     .help = "List of application HOST NAMES",
+     .summary = "Host name of an application the token is valid for"},
+    {.short_name = 'x',
+     .long_name = "exp",
+     .value_name = "EXP",
+     .arity = Arity::One,
      .help = "Expiration time in days (can exceed the limits)",
-     .summary = "Days until the token expires (default: the gateway's)", .kind = ValueKind::Days},
+     .summary = "Days until the token expires (default: the gateway's)",
+     .kind = ValueKind::Days},
 };
 
 constexpr CommandEntry kCommands[] = {
     {.path = "", .summary = "Administer a holvane gateway", .options = kRootOptions},
-    {.path = "test", .summary = "Check that the admin interface answers and accepts the key",
+    {.path = "test",
+     .summary = "Check that the admin interface answers and accepts the key",
      .build = [](const CommandValues&) { return Command{TestCommand{}}; }},
     {.path = "app", .summary = "Published applications"},
-    {.path = "app list", .summary = "List the published applications",
+    {.path = "app list",
+     .summary = "List the published applications",
      .build = [](const CommandValues&) { return Command{ListAppsCommand{}}; }},
     {.path = "group", .summary = "Groups and their members"},
-    {.path = "group list", .summary = "List the groups and their members",
+    {.path = "group list",
+     .summary = "List the groups and their members",
      .build = [](const CommandValues&) { return Command{ListGroupsCommand{}}; }},
-    {.path = "group create", .summary = "Create a group", .positionals = kGroup,
+    {.path = "group create",
+     .summary = "Create a group",
+     .positionals = kGroup,
      .build = [](const CommandValues& v) { return Command{CreateGroupCommand{v.text("GROUP")}}; }},
-    {.path = "group delete", .summary = "Delete a group", .positionals = kGroup,
+    {.path = "group delete",
+     .summary = "Delete a group",
+     .positionals = kGroup,
      .build = [](const CommandValues& v) { return Command{DeleteGroupCommand{v.text("GROUP")}}; }},
-    {.path = "group add-user", .summary = "Add a user to a group", .positionals = kGroupAndUser,
-     .build = [](const CommandValues& v) { return Command{AddUserToGroupCommand{v.text("GROUP"), v.text("USER")}}; }},
-    {.path = "group remove-user", .summary = "Remove a user from a group", .positionals = kGroupAndUser,
-     .build = [](const CommandValues& v) {
-         return Command{RemoveUserFromGroupCommand{v.text("GROUP"), v.text("USER")}};
-     }},
+    {.path = "group add-user",
+     .summary = "Add a user to a group",
+     .positionals = kGroupAndUser,
+     .build =
+         [](const CommandValues& v) {
+             return Command{AddUserToGroupCommand{v.text("GROUP"), v.text("USER")}};
+         }},
+    {.path = "group remove-user",
+     .summary = "Remove a user from a group",
+     .positionals = kGroupAndUser,
+     .build =
+         [](const CommandValues& v) {
+             return Command{RemoveUserFromGroupCommand{v.text("GROUP"), v.text("USER")}};
+         }},
     {.path = "user", .summary = "Users, their passwords and tokens"},
-    {.path = "user list", .summary = "List the users",
+    {.path = "user list",
+     .summary = "List the users",
      .build = [](const CommandValues&) { return Command{ListUsersCommand{}}; }},
-    {.path = "user create", .summary = "Create a user with a password, or a service user", .positionals = kUser,
+    {.path = "user create",
+     .summary = "Create a user with a password, or a service user",
+     .positionals = kUser,
      .options = kCreateUserOptions,
-     .build = [](const CommandValues& v) {
-         return Command{CreateUserCommand{v.text("USER"), v.flag("service"), v.flag("password-stdin")}};
-     }},
-    {.path = "user delete", .summary = "Delete a user", .positionals = kUser,
+     .build =
+         [](const CommandValues& v) {
+             return Command{CreateUserCommand{v.text("USER"), v.flag("service"), v.flag("password-stdin")}};
+         }},
+    {.path = "user delete",
+     .summary = "Delete a user",
+     .positionals = kUser,
      .build = [](const CommandValues& v) { return Command{DeleteUserCommand{v.text("USER")}}; }},
-    {.path = "user password", .summary = "Set a user's password", .positionals = kUser,
+    {.path = "user password",
+     .summary = "Set a user's password",
+     .positionals = kUser,
      .options = kSetPasswordOptions,
-     .build = [](const CommandValues& v) { return Command{SetPasswordCommand{v.text("USER"), v.flag("password-stdin")}}; }},
-    {.path = "user invalidate", .summary = "Invalidate a user on the gateway", .positionals = kUser,
+     .build =
+         [](const CommandValues& v) {
+             return Command{SetPasswordCommand{v.text("USER"), v.flag("password-stdin")}};
+         }},
+    {.path = "user invalidate",
+     .summary = "Invalidate a user on the gateway",
+     .positionals = kUser,
      .build = [](const CommandValues& v) { return Command{InvalidateCommand{v.text("USER")}}; }},
-    {.path = "user issue-app-token", .summary = "Issue an application token for a user", .options = kIssueTokenOptions,
-     .build = [](const CommandValues& v) {
-         return Command{IssueAppTokenCommand{v.text("user"), v.list("app"), v.days("exp")}};
-     }},
-    {.path = "version", .summary = "Print the program's version",
+    {.path = "user issue-app-token",
+     .summary = "Issue an application token for a user",
+     .options = kIssueTokenOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{IssueAppTokenCommand{v.text("user"), v.list("app"), v.days("exp")}};
+         }},
+    {.path = "version",
+     .summary = "Print the program's version",
      .build = [](const CommandValues&) { return Command{VersionCommand{}}; }},
     {.path = "config", .summary = "The configuration file"},
-    {.path = "config check", .summary = "Check the configuration and show what a run would use",
+    {.path = "config check",
+     .summary = "Check the configuration and show what a run would use",
      .build = [](const CommandValues&) { return Command{CheckConfigCommand{}}; }},
 };
 
 }  // namespace
 
-std::span<const CommandEntry> command_table() { return kCommands; }
+std::span<const CommandEntry> command_table() {
+    return kCommands;
+}
 
 std::string_view command_name(const CommandEntry& command) {
     const auto space = command.path.rfind(' ');
@@ -103,7 +157,8 @@ std::string_view command_name(const CommandEntry& command) {
 const CommandEntry* parent_of(const CommandEntry& command) {
     if (command.path.empty()) return nullptr;
     const auto space = command.path.rfind(' ');
-    const std::string_view parent = space == std::string_view::npos ? std::string_view{} : command.path.substr(0, space);
+    const std::string_view parent =
+        space == std::string_view::npos ? std::string_view{} : command.path.substr(0, space);
     for (const CommandEntry& candidate : kCommands)
         if (candidate.path == parent) return &candidate;
     return nullptr;
@@ -127,7 +182,9 @@ std::string CommandValues::text(std::string_view name) const {
     return values == nullptr || values->empty() ? std::string{} : values->front();
 }
 
-bool CommandValues::flag(std::string_view name) const { return find(name) != nullptr; }
+bool CommandValues::flag(std::string_view name) const {
+    return find(name) != nullptr;
+}
 
 std::vector<std::string> CommandValues::list(std::string_view name) const {
     const auto* values = find(name);
@@ -140,6 +197,8 @@ std::optional<std::uint64_t> CommandValues::days(std::string_view name) const {
     return parse_days(values->front());
 }
 
-std::optional<std::uint64_t> parse_days(std::string_view digits) { return parse_decimal<std::uint64_t>(digits); }
+std::optional<std::uint64_t> parse_days(std::string_view digits) {
+    return parse_decimal<std::uint64_t>(digits);
+}
 
 }  // namespace admin_cli

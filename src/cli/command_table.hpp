@@ -47,7 +47,7 @@ struct PositionalEntry {
 
 // The values one parse gave to the chosen command, by option long name or positional value name.
 class CommandValues {
-public:
+  public:
     void set(std::string_view name, std::vector<std::string> values) { given_.emplace_back(name, std::move(values)); }
 
     std::string text(std::string_view name) const;
@@ -56,7 +56,7 @@ public:
     // Only for values already checked as ValueKind::Days.
     std::optional<std::uint64_t> days(std::string_view name) const;
 
-private:
+  private:
     const std::vector<std::string>* find(std::string_view name) const;
     std::vector<std::pair<std::string_view, std::vector<std::string>>> given_;
 };

@@ -32,36 +32,61 @@ SecretString ask_password(const std::string& user, bool from_standard_input) {
 // the key and the client exist, so their problems are reported before anyone is prompted.
 std::string run_command(const Args& args, AdminApi& api) {
     const auto done = [&] { return present_nothing(args.json, args.silent); };
-    return std::visit(
-        Overloaded{
-            [&](const TestCommand&) { api.test(); return done(); },
-            [&](const VersionCommand&) -> std::string { throw CoreError::failed("version is answered before execution"); },
-            [&](const ListAppsCommand&) { return present_apps(api.list_apps(), args.json); },
-            [&](const ListGroupsCommand&) { return present_groups(api.list_groups(), args.json); },
-            [&](const CreateGroupCommand& c) { api.create_group(c.group); return done(); },
-            [&](const DeleteGroupCommand& c) { api.delete_group(c.group); return done(); },
-            [&](const AddUserToGroupCommand& c) { api.add_user_to_group(c.group, c.user); return done(); },
-            [&](const RemoveUserFromGroupCommand& c) { api.remove_user_from_group(c.group, c.user); return done(); },
-            [&](const ListUsersCommand&) { return present_users(api.list_users(), args.json); },
-            [&](const CreateUserCommand& c) {
-                const SecretString password = c.service ? SecretString{} : ask_password(c.user, c.password_stdin);
-                api.create_user(c.user, password);
-                return done();
-            },
-            [&](const DeleteUserCommand& c) { api.delete_user(c.user); return done(); },
-            [&](const SetPasswordCommand& c) {
-                const SecretString password = ask_password(c.user, c.password_stdin);
-                api.set_password(c.user, password);
-                return done();
-            },
-            [&](const InvalidateCommand& c) { api.invalidate(c.user); return done(); },
-            [&](const IssueAppTokenCommand& c) {
-                if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
-                return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
-            },
-            [&](const CheckConfigCommand&) -> std::string { throw CoreError::failed("config check is answered before the key"); },
-        },
-        args.command);
+    return std::visit(Overloaded{
+                          [&](const TestCommand&) {
+                              api.test();
+                              return done();
+                          },
+                          [&](const VersionCommand&) -> std::string {
+                              throw CoreError::failed("version is answered before execution");
+                          },
+                          [&](const ListAppsCommand&) { return present_apps(api.list_apps(), args.json); },
+                          [&](const ListGroupsCommand&) { return present_groups(api.list_groups(), args.json); },
+                          [&](const CreateGroupCommand& c) {
+                              api.create_group(c.group);
+                              return done();
+                          },
+                          [&](const DeleteGroupCommand& c) {
+                              api.delete_group(c.group);
+                              return done();
+                          },
+                          [&](const AddUserToGroupCommand& c) {
+                              api.add_user_to_group(c.group, c.user);
+                              return done();
+                          },
+                          [&](const RemoveUserFromGroupCommand& c) {
+                              api.remove_user_from_group(c.group, c.user);
+                              return done();
+                          },
+                          [&](const ListUsersCommand&) { return present_users(api.list_users(), args.json); },
+                          [&](const CreateUserCommand& c) {
+                              const SecretString password =
+                                  c.service ? SecretString{} : ask_password(c.user, c.password_stdin);
+                              api.create_user(c.user, password);
+                              return done();
+                          },
+                          [&](const DeleteUserCommand& c) {
+                              api.delete_user(c.user);
+                              return done();
+                          },
+                          [&](const SetPasswordCommand& c) {
+                              const SecretString password = ask_password(c.user, c.password_stdin);
+                              api.set_password(c.user, password);
+                              return done();
+                          },
+                          [&](const InvalidateCommand& c) {
+                              api.invalidate(c.user);
+                              return done();
+                          },
+                          [&](const IssueAppTokenCommand& c) {
+                              if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
+                              return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
+                          },
+                          [&](const CheckConfigCommand&) -> std::string {
+                              throw CoreError::failed("config check is answered before the key");
+                          },
+                      },
+                      args.command);
 }
 
 }  // namespace

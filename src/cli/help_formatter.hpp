@@ -11,7 +11,7 @@ namespace admin_cli {
 std::string usage_line(const CLI::App& app);
 
 class HelpFormatter : public CLI::FormatterBase {
-public:
+  public:
     std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override;
 };
 

@@ -36,7 +36,9 @@ constexpr int kRecordedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, S
 
 volatile std::sig_atomic_t g_received[NSIG];
 
-void record_signal(int sig) { g_received[sig] = 1; }
+void record_signal(int sig) {
+    g_received[sig] = 1;
+}
 
 bool any_received() {
     for (int sig : kRecordedSignals)
@@ -50,7 +52,7 @@ bool any_received() {
 // SIGTTOU stay open: the terminal sends them to a background job that reads or changes its
 // settings, and a blocked one would let a background job switch echo off.
 class SignalRecorder {
-public:
+  public:
     SignalRecorder() {
         for (int sig : kRecordedSignals) g_received[sig] = 0;
         struct sigaction action {};
@@ -77,15 +79,15 @@ public:
     // The signal mask to wait with: the one in force before the prompt.
     const sigset_t& wait_mask() const { return previous_mask_; }
 
-private:
-    struct sigaction previous_[std::size(kRecordedSignals)] {};
+  private:
+    struct sigaction previous_[std::size(kRecordedSignals)]{};
     sigset_t previous_mask_{};
 };
 
 // Switches echo off (keeping the echo of the final line feed) and restores the settings it
 // found. A background job is stopped by SIGTTOU before either takes effect.
 class EchoOff {
-public:
+  public:
     explicit EchoOff(int fd) : fd_(fd) {
         if (::tcgetattr(fd, &saved_) != 0) throw io_error(errno);
         struct termios quiet = saved_;
@@ -101,13 +103,12 @@ public:
     EchoOff& operator=(const EchoOff&) = delete;
     ~EchoOff() {
         if (!armed_) return;
-        while (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0 && errno == EINTR && g_received[SIGTTOU] == 0) {
-        }
+        while (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0 && errno == EINTR && g_received[SIGTTOU] == 0) {}
     }
 
     bool armed() const { return armed_; }
 
-private:
+  private:
     int fd_;
     struct termios saved_ {};
     bool armed_ = false;
@@ -118,7 +119,9 @@ private:
 bool read_line(int fd, SecretBuffer& line, const sigset_t& wait_mask) {
     for (;;) {
         if (any_received()) return false;
-        struct pollfd wait {fd, POLLIN, 0};
+        struct pollfd wait {
+            fd, POLLIN, 0
+        };
         if (::ppoll(&wait, 1, nullptr, &wait_mask) < 0) {
             if (errno == EINTR) continue;
             throw io_error(errno);

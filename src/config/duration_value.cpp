@@ -25,20 +25,46 @@ constexpr Nanos kSecond = kNanosPerSecond;
 constexpr Nanos kMaxNanos = kMaxSpanNanos;
 // Unit names are case-sensitive: "M" is a month and "m" a minute.
 constexpr Unit kUnits[] = {
-    {"ns", 1}, {"nsec", 1}, {"nanos", 1},
-    {"us", 1'000}, {"\u00b5s", 1'000}, {"usec", 1'000},
-    {"ms", 1'000'000}, {"msec", 1'000'000}, {"millis", 1'000'000},
-    {"s", kSecond}, {"sec", kSecond}, {"secs", kSecond}, {"second", kSecond}, {"seconds", kSecond},
-    {"m", 60 * kSecond}, {"min", 60 * kSecond}, {"mins", 60 * kSecond}, {"minute", 60 * kSecond},
+    {"ns", 1},
+    {"nsec", 1},
+    {"nanos", 1},
+    {"us", 1'000},
+    {"\u00b5s", 1'000},
+    {"usec", 1'000},
+    {"ms", 1'000'000},
+    {"msec", 1'000'000},
+    {"millis", 1'000'000},
+    {"s", kSecond},
+    {"sec", kSecond},
+    {"secs", kSecond},
+    {"second", kSecond},
+    {"seconds", kSecond},
+    {"m", 60 * kSecond},
+    {"min", 60 * kSecond},
+    {"mins", 60 * kSecond},
+    {"minute", 60 * kSecond},
     {"minutes", 60 * kSecond},
-    {"h", 3'600 * kSecond}, {"hr", 3'600 * kSecond}, {"hrs", 3'600 * kSecond},
-    {"hour", 3'600 * kSecond}, {"hours", 3'600 * kSecond},
-    {"d", 86'400 * kSecond}, {"day", 86'400 * kSecond}, {"days", 86'400 * kSecond},
-    {"w", 604'800 * kSecond}, {"wk", 604'800 * kSecond}, {"wks", 604'800 * kSecond},
-    {"week", 604'800 * kSecond}, {"weeks", 604'800 * kSecond},
-    {"M", 2'630'016 * kSecond}, {"month", 2'630'016 * kSecond}, {"months", 2'630'016 * kSecond},
-    {"y", 31'557'600 * kSecond}, {"yr", 31'557'600 * kSecond}, {"yrs", 31'557'600 * kSecond},
-    {"year", 31'557'600 * kSecond}, {"years", 31'557'600 * kSecond},
+    {"h", 3'600 * kSecond},
+    {"hr", 3'600 * kSecond},
+    {"hrs", 3'600 * kSecond},
+    {"hour", 3'600 * kSecond},
+    {"hours", 3'600 * kSecond},
+    {"d", 86'400 * kSecond},
+    {"day", 86'400 * kSecond},
+    {"days", 86'400 * kSecond},
+    {"w", 604'800 * kSecond},
+    {"wk", 604'800 * kSecond},
+    {"wks", 604'800 * kSecond},
+    {"week", 604'800 * kSecond},
+    {"weeks", 604'800 * kSecond},
+    {"M", 2'630'016 * kSecond},
+    {"month", 2'630'016 * kSecond},
+    {"months", 2'630'016 * kSecond},
+    {"y", 31'557'600 * kSecond},
+    {"yr", 31'557'600 * kSecond},
+    {"yrs", 31'557'600 * kSecond},
+    {"year", 31'557'600 * kSecond},
+    {"years", 31'557'600 * kSecond},
 };
 
 constexpr std::string_view kMicroSign = "\u00b5";
@@ -49,7 +75,7 @@ constexpr std::string_view kMicroSign = "\u00b5";
 
 // Walks the text part by part; every failure names the offending byte offset.
 class DurationTextParser {
-public:
+  public:
     explicit DurationTextParser(std::string_view text) : text_(text) {}
 
     Duration parse() {
@@ -66,7 +92,7 @@ public:
         return span_of_nanoseconds(total);
     }
 
-private:
+  private:
     bool at_end() const { return pos_ >= text_.size(); }
 
     void skip_whitespace() {
@@ -183,7 +209,9 @@ Duration duration_from_seconds(double seconds) {
     return {whole, static_cast<std::uint32_t>(nanos)};
 }
 
-Duration parse_duration_text(std::string_view text) { return DurationTextParser{text}.parse(); }
+Duration parse_duration_text(std::string_view text) {
+    return DurationTextParser{text}.parse();
+}
 
 Duration read_duration(const toml::node& value) {
     if (const auto* integer = value.as_integer()) {

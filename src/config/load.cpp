@@ -49,12 +49,10 @@ using ConfigVariant = std::variant<ClientConfig, Config>;
 ConfigVariant decide_shape(const toml::table& document) {
     try {
         return read_client_file(document);
-    } catch (const CoreError&) {
-    }
+    } catch (const CoreError&) {}
     try {
         return read_gateway_config(document);
-    } catch (const CoreError&) {
-    }
+    } catch (const CoreError&) {}
     throw CoreError::invalid_data("data did not match any variant of untagged enum ConfigVariant");
 }
 
@@ -95,8 +93,7 @@ std::string_view shape_name(ConfigShape shape) {
     return shape == ConfigShape::Client ? "client" : "gateway";
 }
 
-LoadedConfiguration load_configuration_details(const std::string& config_path,
-                                               const std::string& gateway_config_path) {
+LoadedConfiguration load_configuration_details(const std::string& config_path, const std::string& gateway_config_path) {
     LoadedConfiguration loaded{find_config_file(config_path, gateway_config_path), ConfigShape::Client, {}};
     const ConfigVariant document = decide_shape(parse_toml(read_text_file(loaded.file), loaded.file));
     if (std::holds_alternative<Config>(document)) loaded.shape = ConfigShape::Gateway;

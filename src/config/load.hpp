@@ -17,7 +17,7 @@ std::string_view shape_name(ConfigShape shape);
 
 // The settings together with where they came from.
 struct LoadedConfiguration {
-    std::string file;    // the file read: the path given, or the gateway's file
+    std::string file;  // the file read: the path given, or the gateway's file
     ConfigShape shape;
     ClientConfig config;
 };

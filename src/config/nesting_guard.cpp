@@ -9,7 +9,7 @@ namespace {
 // (four kinds, two of them spanning lines), comments, table headers, and where keys and values
 // stand, inline tables included.
 class KeySeparatorCounter {
-public:
+  public:
     explicit KeySeparatorCounter(std::string_view text) : text_(text) {}
 
     bool exceeds_bound() {
@@ -25,7 +25,8 @@ public:
                 if (context_ == Context::line_start) context_ = Context::key;
                 continue;
             } else if (c == '.') {
-                if ((context_ == Context::key || context_ == Context::header) && ++separators_ > kMaxKeySeparatorsPerLine) {
+                if ((context_ == Context::key || context_ == Context::header) &&
+                    ++separators_ > kMaxKeySeparatorsPerLine) {
                     return true;
                 }
             } else if (c != ' ' && c != '\t' && c != '\r') {
@@ -36,7 +37,7 @@ public:
         return false;
     }
 
-private:
+  private:
     enum class Context { line_start, key, header, value };
 
     void end_line() {
@@ -47,26 +48,28 @@ private:
 
     void structural(char c) {
         switch (context_) {
-            case Context::line_start:
-                context_ = c == '[' ? Context::header : Context::key;
-                return;
-            case Context::header:
-                if (c == ']') context_ = Context::value;  // nothing but a comment may follow
-                return;
-            case Context::key:
-                if (c == '=') context_ = Context::value;
-                else if (c == '}' && !open_.empty()) close();  // the empty inline table
-                return;
-            case Context::value:
-                if (c == '[' || c == '{') {
-                    open_.push_back(c);
-                    if (c == '{') context_ = Context::key;
-                } else if ((c == ']' || c == '}') && !open_.empty()) {
-                    close();
-                } else if (c == ',' && !open_.empty() && open_.back() == '{') {
-                    context_ = Context::key;
-                }
-                return;
+        case Context::line_start:
+            context_ = c == '[' ? Context::header : Context::key;
+            return;
+        case Context::header:
+            if (c == ']') context_ = Context::value;  // nothing but a comment may follow
+            return;
+        case Context::key:
+            if (c == '=')
+                context_ = Context::value;
+            else if (c == '}' && !open_.empty())
+                close();  // the empty inline table
+            return;
+        case Context::value:
+            if (c == '[' || c == '{') {
+                open_.push_back(c);
+                if (c == '{') context_ = Context::key;
+            } else if ((c == ']' || c == '}') && !open_.empty()) {
+                close();
+            } else if (c == ',' && !open_.empty() && open_.back() == '{') {
+                context_ = Context::key;
+            }
+            return;
         }
     }
 
@@ -86,8 +89,8 @@ private:
     // From the opening quote to just past the closing one. Literal strings (') have no escapes;
     // three quotes open a string that may span lines.
     void skip_string(char quote) {
-        const bool multi_line = is_triple(quote) && context_ != Context::key &&
-                                context_ != Context::header && context_ != Context::line_start;
+        const bool multi_line = is_triple(quote) && context_ != Context::key && context_ != Context::header &&
+                                context_ != Context::line_start;
         pos_ += multi_line ? 3 : 1;
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
@@ -125,6 +128,8 @@ private:
 
 }  // namespace
 
-bool nests_keys_too_deeply(std::string_view text) { return KeySeparatorCounter{text}.exceeds_bound(); }
+bool nests_keys_too_deeply(std::string_view text) {
+    return KeySeparatorCounter{text}.exceeds_bound();
+}
 
 }  // namespace admin_cli

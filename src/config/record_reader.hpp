@@ -35,14 +35,13 @@ struct RecordKey {
 template <class Record, class Member, class Reader>
 RecordKey<Record> key(std::string_view name, Member Record::*member, Reader reader,
                       Presence presence = Presence::optional) {
-    return {name, presence, [member, reader](Record& record, const toml::node& value) {
-                record.*member = reader(value);
-            }};
+    return {name, presence,
+            [member, reader](Record& record, const toml::node& value) { record.*member = reader(value); }};
 }
 
 template <class Record>
 class RecordReader {
-public:
+  public:
     RecordReader(std::string_view record_name, UnknownKeys unknown, Positional positional,
                  std::initializer_list<RecordKey<Record>> keys)
         : record_name_(record_name), unknown_(unknown), positional_(positional), keys_(keys) {}
@@ -55,7 +54,7 @@ public:
         fail("expected a table");
     }
 
-private:
+  private:
     Record read_table(const toml::table& table) const {
         Record record{};
         std::vector<bool> seen(keys_.size(), false);

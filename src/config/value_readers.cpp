@@ -7,16 +7,26 @@ namespace {
 
 std::string_view kind_of(const toml::node& value) {
     switch (value.type()) {
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a float";
-        case toml::node_type::boolean: return "a boolean";
-        case toml::node_type::date: return "a date";
-        case toml::node_type::time: return "a time";
-        case toml::node_type::date_time: return "a date-time";
-        default: return "nothing";
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::integer:
+        return "an integer";
+    case toml::node_type::floating_point:
+        return "a float";
+    case toml::node_type::boolean:
+        return "a boolean";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    default:
+        return "nothing";
     }
 }
 
@@ -46,13 +56,11 @@ std::string date_time_text(const toml::date_time& value) {
         if (minutes == 0) return out + 'Z';
         char buffer[16];
         const int magnitude = minutes < 0 ? -minutes : minutes;
-        std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", minutes < 0 ? '-' : '+', magnitude / 60,
-                      magnitude % 60);
+        std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
         out += buffer;
     }
     return out;
 }
-
 
 // The TOML parser bounds the nesting of inline values, but table headers and dotted keys
 // can nest tables without limit; this recursion stops at the parser's own figure.
@@ -61,24 +69,32 @@ constexpr std::size_t kMaxJsonDepth = 256;
 nlohmann::json json_of(const toml::node& node, std::size_t depth) {
     if (depth > kMaxJsonDepth) throw CoreError::invalid_data("settings are nested too deeply");
     switch (node.type()) {
-        case toml::node_type::table: {
-            nlohmann::json out = nlohmann::json::object();
-            for (const auto& [key, member] : *node.as_table()) out[std::string{key.str()}] = json_of(member, depth + 1);
-            return out;
-        }
-        case toml::node_type::array: {
-            nlohmann::json out = nlohmann::json::array();
-            for (const toml::node& element : *node.as_array()) out.push_back(json_of(element, depth + 1));
-            return out;
-        }
-        case toml::node_type::string: return node.as_string()->get();
-        case toml::node_type::integer: return node.as_integer()->get();
-        case toml::node_type::floating_point: return node.as_floating_point()->get();
-        case toml::node_type::boolean: return node.as_boolean()->get();
-        case toml::node_type::date: return date_text(node.as_date()->get());
-        case toml::node_type::time: return time_text(node.as_time()->get());
-        case toml::node_type::date_time: return date_time_text(node.as_date_time()->get());
-        default: throw CoreError::invalid_data("unsupported value");
+    case toml::node_type::table: {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, member] : *node.as_table()) out[std::string{key.str()}] = json_of(member, depth + 1);
+        return out;
+    }
+    case toml::node_type::array: {
+        nlohmann::json out = nlohmann::json::array();
+        for (const toml::node& element : *node.as_array()) out.push_back(json_of(element, depth + 1));
+        return out;
+    }
+    case toml::node_type::string:
+        return node.as_string()->get();
+    case toml::node_type::integer:
+        return node.as_integer()->get();
+    case toml::node_type::floating_point:
+        return node.as_floating_point()->get();
+    case toml::node_type::boolean:
+        return node.as_boolean()->get();
+    case toml::node_type::date:
+        return date_text(node.as_date()->get());
+    case toml::node_type::time:
+        return time_text(node.as_time()->get());
+    case toml::node_type::date_time:
+        return date_time_text(node.as_date_time()->get());
+    default:
+        throw CoreError::invalid_data("unsupported value");
     }
 }
 
@@ -107,16 +123,19 @@ std::uint64_t read_non_negative_integer(const toml::node& value) {
 }
 
 std::uint8_t read_byte(const toml::node& value) {
-    if (const auto* integer = value.as_integer(); integer != nullptr && integer->get() >= 0 &&
-                                                  integer->get() <= 255) {
+    if (const auto* integer = value.as_integer(); integer != nullptr && integer->get() >= 0 && integer->get() <= 255) {
         return static_cast<std::uint8_t>(integer->get());
     }
     fail_value("an integer from 0 to 255", value);
 }
 
-nlohmann::json read_json_value(const toml::node& value) { return json_of(value, 0); }
+nlohmann::json read_json_value(const toml::node& value) {
+    return json_of(value, 0);
+}
 
-std::vector<std::string> read_text_list(const toml::node& value) { return list_of(read_text)(value); }
+std::vector<std::string> read_text_list(const toml::node& value) {
+    return list_of(read_text)(value);
+}
 
 std::vector<IpNetwork> read_ip_network_list(const toml::node& value) {
     return list_of([](const toml::node& entry) { return parse_ip_network(read_text(entry)); })(value);

@@ -21,9 +21,9 @@ CodePoint first_code_point(std::string_view text) noexcept;
 
 // A range over the code points of a text: `for (const CodePoint cp : CodePoints{text})`.
 class CodePoints {
-public:
+  public:
     class iterator {
-    public:
+      public:
         using value_type = CodePoint;
         using difference_type = std::ptrdiff_t;
 
@@ -44,7 +44,7 @@ public:
         }
         friend bool operator==(const iterator& it, std::default_sentinel_t) noexcept { return it.rest_.empty(); }
 
-    private:
+      private:
         void decode() noexcept {
             if (!rest_.empty()) current_ = first_code_point(rest_);
         }
@@ -57,7 +57,7 @@ public:
     iterator begin() const noexcept { return iterator{text_}; }
     std::default_sentinel_t end() const noexcept { return {}; }
 
-private:
+  private:
     std::string_view text_;
 };
 

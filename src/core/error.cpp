@@ -22,17 +22,17 @@ constexpr KindInfo kKinds[] = {
 bool is_printable(utf8proc_int32_t cp) {
     if (cp == ' ') return true;
     switch (utf8proc_category(cp)) {
-        case UTF8PROC_CATEGORY_CC:
-        case UTF8PROC_CATEGORY_CF:
-        case UTF8PROC_CATEGORY_CS:
-        case UTF8PROC_CATEGORY_CO:
-        case UTF8PROC_CATEGORY_CN:
-        case UTF8PROC_CATEGORY_ZS:
-        case UTF8PROC_CATEGORY_ZL:
-        case UTF8PROC_CATEGORY_ZP:
-            return false;
-        default:
-            return true;
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -44,9 +44,13 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value, con
 
 }  // namespace
 
-std::string_view kind_name(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)].name; }
+std::string_view kind_name(ErrorKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)].name;
+}
 
-bool kind_is_bare(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)].bare; }
+bool kind_is_bare(ErrorKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)].bare;
+}
 
 CoreError::CoreError(ErrorKind kind) : kind_(kind) {}
 
@@ -74,18 +78,30 @@ std::string quote_escaped(std::string_view text) {
             continue;
         }
         switch (cp.value) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case 0: out += "\\0"; break;
-            default:
-                if (is_printable(cp.value)) {
-                    out.append(cp.bytes);
-                } else {
-                    append_hex_escape(out, "\\u{", static_cast<unsigned>(cp.value), "}");
-                }
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case 0:
+            out += "\\0";
+            break;
+        default:
+            if (is_printable(cp.value)) {
+                out.append(cp.bytes);
+            } else {
+                append_hex_escape(out, "\\u{", static_cast<unsigned>(cp.value), "}");
+            }
         }
     }
     out += '"';

@@ -11,19 +11,19 @@ namespace admin_cli {
 
 // Every kind once, in its order, with whether it carries a text: the enumeration, the names
 // and the bare kinds all come from this one list.
-#define ADMIN_CLI_ERROR_KINDS(KIND)            \
-    KIND(AppAlreadyExists, bare)               \
-    KIND(HostAlreadyExists, bare)              \
-    KIND(Io, with_text)                        \
-    KIND(Failed, with_text)                    \
-    KIND(NotImplemented, bare)                 \
-    KIND(Crypto, with_text)                    \
-    KIND(AccessDenied, with_text)              \
+#define ADMIN_CLI_ERROR_KINDS(KIND)               \
+    KIND(AppAlreadyExists, bare)                  \
+    KIND(HostAlreadyExists, bare)                 \
+    KIND(Io, with_text)                           \
+    KIND(Failed, with_text)                       \
+    KIND(NotImplemented, bare)                    \
+    KIND(Crypto, with_text)                       \
+    KIND(AccessDenied, with_text)                 \
     KIND(AccessDeniedMoreDataRequired, with_text) \
-    KIND(RpcMethodNotFound, with_text)         \
-    KIND(InvalidData, with_text)               \
-    KIND(NotFound, with_text)                  \
-    KIND(Database, with_text)                  \
+    KIND(RpcMethodNotFound, with_text)            \
+    KIND(InvalidData, with_text)                  \
+    KIND(NotFound, with_text)                     \
+    KIND(Database, with_text)                     \
     KIND(Timeout, bare)
 
 enum class ErrorKind {
@@ -38,7 +38,7 @@ std::string_view kind_name(ErrorKind kind);
 bool kind_is_bare(ErrorKind kind);
 
 class CoreError : public std::exception {
-public:
+  public:
     // For the bare kinds; a text given to them is ignored.
     explicit CoreError(ErrorKind kind);
     CoreError(ErrorKind kind, std::string text);
@@ -57,7 +57,7 @@ public:
 
     const char* what() const noexcept override { return text_.c_str(); }
 
-private:
+  private:
     ErrorKind kind_;
     std::string text_;
 };

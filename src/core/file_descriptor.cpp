@@ -29,8 +29,12 @@ int write_all(int fd, std::string_view text) noexcept {
     return 0;
 }
 
-std::string system_error_text(int error_number) { return std::strerror(error_number); }
+std::string system_error_text(int error_number) {
+    return std::strerror(error_number);
+}
 
-CoreError io_error(int error_number) { return CoreError::io(system_error_text(error_number)); }
+CoreError io_error(int error_number) {
+    return CoreError::io(system_error_text(error_number));
+}
 
 }  // namespace admin_cli

@@ -10,7 +10,7 @@ namespace admin_cli {
 
 // Owns one open file descriptor and closes it on every way out.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -20,7 +20,7 @@ public:
     // Closes now and returns 0 or the error number, which can carry a delayed write failure.
     int close() noexcept;
 
-private:
+  private:
     int fd_;
 };
 

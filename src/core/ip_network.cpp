@@ -58,9 +58,8 @@ std::optional<IpNetwork> parse_ipv4_network(const Split& parts) {
     if (!address) return std::nullopt;
     std::optional<std::uint8_t> prefix = 32;
     if (parts.prefix) {
-        prefix = parts.prefix->find('.') != std::string_view::npos
-                     ? prefix_of_netmask(*parts.prefix)
-                     : parse_prefix_number(*parts.prefix, 32, true);
+        prefix = parts.prefix->find('.') != std::string_view::npos ? prefix_of_netmask(*parts.prefix)
+                                                                   : parse_prefix_number(*parts.prefix, 32, true);
     }
     if (!prefix) return std::nullopt;
     IpNetwork network{IpNetwork::Family::v4, {}, *prefix};

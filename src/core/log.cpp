@@ -30,10 +30,8 @@ int shown_threshold() noexcept {
 std::optional<LogLevel> parse_log_level(std::string_view text) {
     for (std::size_t i = 0; i < std::size(level_names); ++i) {
         const auto name = level_names[i];
-        const bool same = text.size() == name.size() &&
-                          std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
-                              return ascii_lower(a) == b;
-                          });
+        const bool same = text.size() == name.size() && std::equal(text.begin(), text.end(), name.begin(),
+                                                                   [](char a, char b) { return ascii_lower(a) == b; });
         if (same) return static_cast<LogLevel>(i + 1);
     }
     return std::nullopt;

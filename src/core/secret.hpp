@@ -20,7 +20,7 @@ inline void wipe_string(std::string& text) noexcept {
 }
 
 class SecretString {
-public:
+  public:
     SecretString() = default;
     explicit SecretString(std::string value) : value_(std::move(value)) {}
     SecretString(const SecretString&) = delete;
@@ -45,16 +45,15 @@ public:
         value_.clear();
     }
 
-private:
+  private:
     std::string value_;
 };
-
 
 // Collects a secret text piece by piece (a line typed at the terminal, a file as it is read, a
 // serialised body). When it must grow, the old storage is wiped before it is freed, so no
 // partial copy stays behind; what it holds is wiped when it is released.
 class SecretBuffer {
-public:
+  public:
     explicit SecretBuffer(std::size_t initial_capacity = 256) { text_.reserve(initial_capacity); }
     SecretBuffer(const SecretBuffer&) = delete;
     SecretBuffer& operator=(const SecretBuffer&) = delete;
@@ -78,7 +77,7 @@ public:
     // Hands the text over without a copy; the buffer is left empty.
     SecretString take() { return SecretString{std::exchange(text_, std::string{})}; }
 
-private:
+  private:
     void make_room(std::size_t extra) {
         if (text_.size() + extra <= text_.capacity()) return;
         std::string larger;

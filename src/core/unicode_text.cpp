@@ -19,24 +19,24 @@ bool is_unicode_whitespace(std::int32_t cp) {
     if (cp < 0) return false;
     if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x85) return true;
     switch (utf8proc_category(cp)) {
-        case UTF8PROC_CATEGORY_ZS:
-        case UTF8PROC_CATEGORY_ZL:
-        case UTF8PROC_CATEGORY_ZP:
-            return true;
-        default:
-            return false;
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return true;
+    default:
+        return false;
     }
 }
 
 bool is_unicode_numeric(std::int32_t cp) {
     if (cp < 0) return false;
     switch (utf8proc_category(cp)) {
-        case UTF8PROC_CATEGORY_ND:
-        case UTF8PROC_CATEGORY_NL:
-        case UTF8PROC_CATEGORY_NO:
-            return true;
-        default:
-            return false;
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -28,8 +28,8 @@ std::string seconds_text(const Duration& duration) {
 // Plain when a script can take the rest of the line as it stands; quoted otherwise.
 std::string value_text(std::string_view value) {
     std::string quoted = quote_escaped(value);
-    const bool plain = !value.empty() && !value.starts_with(' ') && !value.ends_with(' ') &&
-                       quoted.size() == value.size() + 2;
+    const bool plain =
+        !value.empty() && !value.starts_with(' ') && !value.ends_with(' ') && quoted.size() == value.size() + 2;
     return plain ? std::string{value} : quoted;
 }
 

@@ -29,7 +29,7 @@ std::uint64_t total_nanoseconds(const Timestamp& stamp) {
 // empty array, non-ASCII text as it is. Bytes go straight into the string's storage, which
 // grows by doubling; a million-user list is millions of small pieces.
 class PrettyWriter {
-public:
+  public:
     explicit PrettyWriter(std::size_t expected_size) : at_(out_.data()), end_(at_) { grow(expected_size); }
     PrettyWriter(const PrettyWriter&) = delete;
     PrettyWriter& operator=(const PrettyWriter&) = delete;
@@ -109,7 +109,7 @@ public:
         at_ = std::copy_n("\": ", 3, at_);
     }
 
-private:
+  private:
     std::size_t used() const { return static_cast<std::size_t>(at_ - out_.data()); }
 
     void room(std::size_t bytes) {
@@ -152,19 +152,26 @@ private:
             *at_++ = second;
         };
         switch (byte) {
-            case '"': return two('"');
-            case '\\': return two('\\');
-            case '\b': return two('b');
-            case '\f': return two('f');
-            case '\n': return two('n');
-            case '\r': return two('r');
-            case '\t': return two('t');
-            default: {
-                constexpr char hex[] = "0123456789abcdef";
-                at_ = std::copy_n("\\u00", 4, at_);
-                *at_++ = hex[byte >> 4];
-                *at_++ = hex[byte & 0xF];
-            }
+        case '"':
+            return two('"');
+        case '\\':
+            return two('\\');
+        case '\b':
+            return two('b');
+        case '\f':
+            return two('f');
+        case '\n':
+            return two('n');
+        case '\r':
+            return two('r');
+        case '\t':
+            return two('t');
+        default: {
+            constexpr char hex[] = "0123456789abcdef";
+            at_ = std::copy_n("\\u00", 4, at_);
+            *at_++ = hex[byte >> 4];
+            *at_++ = hex[byte & 0xF];
+        }
         }
     }
 
@@ -231,9 +238,15 @@ std::string list_text(const std::vector<Record>& records) {
 
 }  // namespace
 
-std::string json_text(const std::vector<AdminAppView>& apps) { return list_text(apps); }
-std::string json_text(const std::vector<GroupInfo>& groups) { return list_text(groups); }
-std::string json_text(const std::vector<UserInfo>& users) { return list_text(users); }
+std::string json_text(const std::vector<AdminAppView>& apps) {
+    return list_text(apps);
+}
+std::string json_text(const std::vector<GroupInfo>& groups) {
+    return list_text(groups);
+}
+std::string json_text(const std::vector<UserInfo>& users) {
+    return list_text(users);
+}
 
 std::string json_text(const TokenInfo& token) {
     PrettyWriter writer{256};

@@ -45,7 +45,8 @@ template <class Record>
 constexpr auto column_headers() {
     std::array<std::string_view, kColumnFields<Record>.size()> headers{};
     for (std::size_t column = 0; column < headers.size(); ++column) {
-        visit_field<Record>(kColumnFields<Record>[column], [&](const auto& field) { headers[column] = field.column.header; });
+        visit_field<Record>(kColumnFields<Record>[column],
+                            [&](const auto& field) { headers[column] = field.column.header; });
     }
     return headers;
 }

@@ -7,6 +7,8 @@
 
 namespace admin_cli {
 
-constexpr std::string_view user_kind_text(UserKind kind) { return kind == UserKind::Svc ? "svc" : "reg"; }
+constexpr std::string_view user_kind_text(UserKind kind) {
+    return kind == UserKind::Svc ? "svc" : "reg";
+}
 
 }  // namespace admin_cli

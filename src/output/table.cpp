@@ -64,7 +64,8 @@ void TableBuilder::close_cell() {
     if (found.line_feeds == 0) {
         width = found.plain ? cell.size() : display_width(cell);
     } else {
-        for (std::size_t line = 0; line <= found.line_feeds; ++line) width = std::max(width, display_width(take_line(cell)));
+        for (std::size_t line = 0; line <= found.line_feeds; ++line)
+            width = std::max(width, display_width(take_line(cell)));
     }
     // A cell is part of one gateway reply, which the transport caps far below 4 GiB.
     if (text_.size() - start > UINT32_MAX) throw CoreError::failed("table cell too large");

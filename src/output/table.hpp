@@ -16,7 +16,7 @@ namespace admin_cli {
 // spans as many lines as its tallest cell. Control characters and invalid UTF-8 in cells are
 // shown as U+FFFD.
 class TableBuilder {
-public:
+  public:
     // `expected_rows` and `expected_text` (bytes of all cells) size the buffers up front, which
     // spares the copies of growing them.
     explicit TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows = 0,
@@ -33,7 +33,7 @@ public:
     // Throws CoreError (Failed) when the last row is incomplete.
     std::string render() const;
 
-private:
+  private:
     std::size_t columns_;
     std::string text_;                    // every cell's printable text, back to back
     std::vector<std::uint32_t> lengths_;  // each cell's text length in text_, in order

@@ -42,10 +42,10 @@ char* two_digits(char* out, unsigned value) {
 
 std::string_view failure_reason(TimeTextFailure failure) {
     switch (failure) {
-        case TimeTextFailure::BeyondIntegerRange:
-            return "timestamp number conversion failed: out of range integral type conversion attempted";
-        case TimeTextFailure::BeyondCalendar:
-            return "timestamp conversion failed";
+    case TimeTextFailure::BeyondIntegerRange:
+        return "timestamp number conversion failed: out of range integral type conversion attempted";
+    case TimeTextFailure::BeyondCalendar:
+        return "timestamp conversion failed";
     }
     return "timestamp conversion failed";
 }

@@ -12,9 +12,13 @@ using nlohmann::json;
 
 constexpr std::uint64_t kSecondsPerDay = 86400;
 
-json user_params(const std::string& user) { return json{{"user", user}}; }
+json user_params(const std::string& user) {
+    return json{{"user", user}};
+}
 
-json group_params(const std::string& group) { return json{{"group", group}}; }
+json group_params(const std::string& group) {
+    return json{{"group", group}};
+}
 
 json membership_params(const std::string& group, const std::string& user) {
     return json{{"group", group}, {"user", user}};
@@ -42,9 +46,13 @@ std::uint64_t expiration_seconds(std::uint64_t days) {
     return days * kSecondsPerDay;
 }
 
-Empty AdminApi::test() { return call<Empty>("admin.test", json::object()); }
+Empty AdminApi::test() {
+    return call<Empty>("admin.test", json::object());
+}
 
-std::vector<AdminAppView> AdminApi::list_apps() { return call<std::vector<AdminAppView>>("admin.app.list", nullptr); }
+std::vector<AdminAppView> AdminApi::list_apps() {
+    return call<std::vector<AdminAppView>>("admin.app.list", nullptr);
+}
 
 std::vector<GroupInfo> AdminApi::list_groups() {
     return call<std::vector<GroupInfo>>("admin.group.list", nullptr);
@@ -66,7 +74,9 @@ void AdminApi::remove_user_from_group(const std::string& group, const std::strin
     call<NoResult>("admin.group.remove_user", membership_params(group, user));
 }
 
-std::vector<UserInfo> AdminApi::list_users() { return call<std::vector<UserInfo>>("admin.user.list", nullptr); }
+std::vector<UserInfo> AdminApi::list_users() {
+    return call<std::vector<UserInfo>>("admin.user.list", nullptr);
+}
 
 void AdminApi::create_user(const std::string& user, const SecretString& password) {
     call<NoResult>("admin.user.create", password_params(user, password));
@@ -80,7 +90,9 @@ void AdminApi::set_password(const std::string& user, const SecretString& passwor
     call<NoResult>("admin.user.set_password", password_params(user, password));
 }
 
-void AdminApi::invalidate(const std::string& user) { call<NoResult>("admin.invalidate", user_params(user)); }
+void AdminApi::invalidate(const std::string& user) {
+    call<NoResult>("admin.invalidate", user_params(user));
+}
 
 TokenInfo AdminApi::issue_app_token(const std::string& user, const std::vector<std::string>& apps,
                                     std::optional<std::uint64_t> exp_days) {

@@ -15,7 +15,7 @@
 namespace admin_cli {
 
 class AdminApi {
-public:
+  public:
     explicit AdminApi(RpcClient& client) : client_(client) {}
 
     Empty test();
@@ -36,7 +36,7 @@ public:
     TokenInfo issue_app_token(const std::string& user, const std::vector<std::string>& apps,
                               std::optional<std::uint64_t> exp_days);
 
-private:
+  private:
     // One call, its result decoded while the reply is read.
     template <class Result>
     Result call(std::string_view method, nlohmann::json params);

@@ -54,8 +54,12 @@ constexpr int max_redirects = 10;
 constexpr std::size_t read_size = 64 * 1024;
 constexpr std::string_view log_target = "holvane::rpc";
 
-std::string sending_failed(const Url& url) { return "error sending request for url (" + url.text() + ")"; }
-std::string redirect_failed(const Url& url) { return "error following redirect for url (" + url.text() + ")"; }
+std::string sending_failed(const Url& url) {
+    return "error sending request for url (" + url.text() + ")";
+}
+std::string redirect_failed(const Url& url) {
+    return "error following redirect for url (" + url.text() + ")";
+}
 
 bool is_token(std::string_view text) {
     static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
@@ -130,7 +134,9 @@ asio::awaitable<void> read_until(Stream& stream, boost::beast::flat_buffer& buff
 }
 
 // Room for a whole head plus one read.
-boost::beast::flat_buffer reply_buffer() { return boost::beast::flat_buffer(kMaxReplyHead + read_size); }
+boost::beast::flat_buffer reply_buffer() {
+    return boost::beast::flat_buffer(kMaxReplyHead + read_size);
+}
 
 // One connection: a socket, and TLS over it for https.
 struct Connection {
@@ -141,9 +147,8 @@ struct Connection {
 
 // One call of send(): the hops of a request and its redirects, on fresh connections.
 class Exchange {
-public:
-    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context,
-             Url url)
+  public:
+    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context, Url url)
         : io_(io), proxies_(proxies), tls_context_(std::move(tls_context)), resolver_(io), url_(std::move(url)) {}
 
     const Url& current_url() const { return url_; }
@@ -171,7 +176,7 @@ public:
         }
     }
 
-private:
+  private:
     // A redirect is followed only where it leaves the call as it is: on the same origin, so that
     // neither the body (which may hold a password) nor the signature goes elsewhere and https is
     // never left, and with the same method and body.
@@ -179,8 +184,7 @@ private:
         std::optional<Url> next;
         try {
             next = resolve_url(url_, reply.location);
-        } catch (const CoreError&) {
-        }
+        } catch (const CoreError&) {}
         if (!next || !same_origin(url_, *next) || !keeps_method(reply.status, method))
             throw CoreError::failed(redirect_failed(url_));
         return *next;
@@ -199,8 +203,8 @@ private:
         connection_.emplace(io_);
         co_await connect(proxy ? proxy->address : url_);
         if (!url_.is_https()) {
-            if (proxy) co_return co_await exchange(connection_->socket, request, url_.absolute_target(),
-                                                   proxy->authorization);
+            if (proxy)
+                co_return co_await exchange(connection_->socket, request, url_.absolute_target(), proxy->authorization);
             co_return co_await exchange(connection_->socket, request, url_.target, {});
         }
         if (proxy) co_await open_tunnel(*proxy);
@@ -214,9 +218,9 @@ private:
         tls.set_verify_mode(ssl::verify_peer);
         tls.set_verify_callback(ssl::host_name_verification(host));
         co_await tls.async_handshake(ssl::stream_base::client, use_awaitable);
-        log_record(LogLevel::Debug, log_target, "TLS established",
-                   {{"version", SSL_get_version(tls.native_handle())},
-                    {"cipher", SSL_get_cipher_name(tls.native_handle())}});
+        log_record(
+            LogLevel::Debug, log_target, "TLS established",
+            {{"version", SSL_get_version(tls.native_handle())}, {"cipher", SSL_get_cipher_name(tls.native_handle())}});
         co_return co_await exchange(tls, request, url_.target, {});
     }
 
@@ -307,7 +311,7 @@ private:
 };
 
 class BeastTransport final : public HttpTransport {
-public:
+  public:
     BeastTransport(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies)
         : io_(io), timeout_(timeout), proxies_(std::move(proxies)) {}
 
@@ -316,7 +320,8 @@ public:
         check_request(request);
         log_record(LogLevel::Info, log_target, "Sending request", {{"method", request.method}, {"url", url.text()}});
         const auto started = std::chrono::steady_clock::now();
-        Exchange exchange(io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url));
+        Exchange exchange(
+            io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url));
 
         asio::steady_timer deadline(io_);
         deadline.expires_after(to_chrono(timeout_));
@@ -352,7 +357,7 @@ public:
         }
     }
 
-private:
+  private:
     // Made on the first https request only: plain http runs pay nothing for TLS set-up.
     ssl::context& tls_context() {
         if (!tls_context_) {
@@ -374,8 +379,7 @@ std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpa
     return make_http_transport(io, timeout, read_proxy_environment());
 }
 
-std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpan timeout,
-                                                   ProxyEnvironment proxies) {
+std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies) {
     return std::make_unique<BeastTransport>(io, timeout, std::move(proxies));
 }
 

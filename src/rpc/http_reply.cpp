@@ -23,7 +23,7 @@ struct CollectedBody {
     using value_type = ReplyBody;
 
     class reader {
-    public:
+      public:
         template <bool isRequest, class Fields>
         reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
 
@@ -48,7 +48,7 @@ struct CollectedBody {
 
         void finish(error_code& ec) { ec = {}; }
 
-    private:
+      private:
         value_type& body_;
     };
 };
@@ -106,7 +106,9 @@ bool ReplyReader::read_head(std::string_view& input) {
     }
 }
 
-unsigned ReplyReader::status() const { return state_->parser->get().result_int(); }
+unsigned ReplyReader::status() const {
+    return state_->parser->get().result_int();
+}
 
 std::string ReplyReader::location() const {
     const auto& head = state_->parser->get();
@@ -119,9 +121,13 @@ bool ReplyReader::read_body(std::string_view& input) {
     return feed(parser, input, [&] { return parser.is_done(); });
 }
 
-std::string ReplyReader::take_body() { return state_->parser->get().body().take(); }
+std::string ReplyReader::take_body() {
+    return state_->parser->get().body().take();
+}
 
-void ReplyReader::end_of_input() { finish_at_end(*state_->parser); }
+void ReplyReader::end_of_input() {
+    finish_at_end(*state_->parser);
+}
 
 struct ConnectReplyReader::State {
     State() {
@@ -139,7 +145,9 @@ bool ConnectReplyReader::read_head(std::string_view& input) {
     return feed(parser, input, [&] { return parser.is_header_done(); });
 }
 
-void ConnectReplyReader::end_of_input() { finish_at_end(state_->parser); }
+void ConnectReplyReader::end_of_input() {
+    finish_at_end(state_->parser);
+}
 
 bool ConnectReplyReader::opens_tunnel(std::size_t bytes_after_head) const {
     return state_->parser.get().result_int() / 100 == 2 && bytes_after_head == 0;
@@ -190,8 +198,7 @@ HttpReplyParts read_reply(std::string_view bytes, std::size_t piece, std::uint64
 bool read_connect_reply(std::string_view bytes, std::size_t piece) {
     ConnectReplyReader reader;
     const std::size_t after_head = deliver(
-        bytes, piece, [&](std::string_view& input) { return reader.read_head(input); },
-        [&] { reader.end_of_input(); });
+        bytes, piece, [&](std::string_view& input) { return reader.read_head(input); }, [&] { reader.end_of_input(); });
     return reader.opens_tunnel(after_head);
 }
 

@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxReplyHead = 64 * 1024;
 // final reply and, if the caller wants it, its body, framed by Content-Length, by chunks or by
 // the end of the connection.
 class ReplyReader {
-public:
+  public:
     explicit ReplyReader(std::uint64_t body_limit = kMaxReplyBody);
     ~ReplyReader();
 
@@ -39,14 +39,14 @@ public:
     // and throws for anything else unfinished.
     void end_of_input();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
 // A proxy's answer to CONNECT: one head without a body, after which the tunnel begins.
 class ConnectReplyReader {
-public:
+  public:
     ConnectReplyReader();
     ~ConnectReplyReader();
 
@@ -57,7 +57,7 @@ public:
     // come from the origin, so they end the attempt rather than being taken for its reply.
     bool opens_tunnel(std::size_t bytes_after_head) const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -15,7 +15,7 @@ class io_context;
 namespace admin_cli {
 
 class HttpTransport {
-public:
+  public:
     virtual ~HttpTransport() = default;
     // Sends the request over HTTP/1.1 and follows up to 10 redirects, but only those that leave
     // the request as it is: to the same origin, with the same method and body (307 and 308, or

@@ -11,7 +11,7 @@ namespace admin_cli {
 
 // Builds the value the events describe; a repeated member name keeps the last value.
 class JsonValueBuilder final : public JsonEvents {
-public:
+  public:
     void restart() override;
     void scalar(const JsonScalar& value) override;
     void start_object() override;
@@ -22,7 +22,7 @@ public:
 
     nlohmann::json take() { return std::move(root_); }
 
-private:
+  private:
     nlohmann::json& place(nlohmann::json value);
 
     nlohmann::json root_;

@@ -29,7 +29,7 @@ inline constexpr std::string_view kArrayName = "array";
 // Receives the events of one value. Receivers record their own failures and report them when
 // asked for their result, so that a malformed body can still be told apart first.
 class JsonEvents {
-public:
+  public:
     virtual ~JsonEvents() = default;
     // Forgets everything received: a later member of the same name replaces an earlier one.
     virtual void restart() = 0;

@@ -45,8 +45,8 @@ bool entry_matches(std::string_view entry, std::string_view host) {
     if (entry.starts_with("*.")) entry.remove_prefix(1);
     if (entry.starts_with(".")) entry.remove_prefix(1);
     if (entry.empty()) return false;
-    return host == entry || (host.size() > entry.size() && host.ends_with(entry) &&
-                             host[host.size() - entry.size() - 1] == '.');
+    return host == entry ||
+           (host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.');
 }
 
 int hex_value(char c) {
@@ -73,8 +73,8 @@ std::string basic_authorization(std::string_view userinfo) {
     auto colon = userinfo.find(':');
     std::string credentials = percent_decode(userinfo.substr(0, colon)) + ":" +
                               (colon == std::string_view::npos ? "" : percent_decode(userinfo.substr(colon + 1)));
-    const SecretString encoded = base64_encode_secret(
-        {reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()});
+    const SecretString encoded =
+        base64_encode_secret({reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()});
     OPENSSL_cleanse(credentials.data(), credentials.size());
     return "Basic " + std::string{encoded.view()};
 }

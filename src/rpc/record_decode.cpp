@@ -133,7 +133,7 @@ constexpr auto field_names() {
 // is reported, as a reader taking the fields in order would.
 template <class Record>
 class RecordDecoder final : public JsonEvents {
-public:
+  public:
     explicit RecordDecoder(bool list) : list_(list), record_level_(list ? 2 : 1) {}
 
     void restart() override {
@@ -199,7 +199,7 @@ public:
         return std::move(records_);
     }
 
-private:
+  private:
     static constexpr std::size_t kCount = field_count<Record>;
     static constexpr auto kNames = field_names<Record>();
 
@@ -314,7 +314,8 @@ private:
         if (value != nullptr && value->type == JsonScalar::Type::String) {
             visit_field<Record>(field, [&](const auto& f) {
                 using Kind = typename std::remove_cvref_t<decltype(f)>::kind;
-                if constexpr (std::is_same_v<Kind, vk::TextList>) (current_.*f.member).push_back(std::move(*value->text));
+                if constexpr (std::is_same_v<Kind, vk::TextList>)
+                    (current_.*f.member).push_back(std::move(*value->text));
             });
             return;
         }
@@ -374,7 +375,7 @@ private:
 
 // The events of `null` alone, or the type of whatever came instead.
 class NullDecoder final : public JsonEvents {
-public:
+  public:
     void restart() override { found_.reset(); }
     void scalar(const JsonScalar& value) override {
         if (!found_) found_ = value.type == JsonScalar::Type::Null ? std::string_view{} : type_name(value);
@@ -391,7 +392,7 @@ public:
         }
     }
 
-private:
+  private:
     void note(std::string_view name) {
         if (!found_) found_ = name;
     }
@@ -400,7 +401,7 @@ private:
 
 // Any object, or an array without elements.
 class EmptyDecoder final : public JsonEvents {
-public:
+  public:
     void restart() override {
         first_.reset();
         depth_ = 0;
@@ -422,7 +423,7 @@ public:
                                       expected_found("an object or an empty array", first_.value_or("null")));
     }
 
-private:
+  private:
     void start(std::string_view name) {
         if (depth_ == 0) first_ = name;
         element();
@@ -478,9 +479,13 @@ template std::vector<AdminAppView> decode_result<std::vector<AdminAppView>>(cons
 template std::vector<GroupInfo> decode_result<std::vector<GroupInfo>>(const ResultFeed&);
 template std::vector<UserInfo> decode_result<std::vector<UserInfo>>(const ResultFeed&);
 
-void decode_nothing(const nlohmann::json& result) { decode_result<NoResult>(replay_of(result)); }
+void decode_nothing(const nlohmann::json& result) {
+    decode_result<NoResult>(replay_of(result));
+}
 
-Empty decode_empty(const nlohmann::json& result) { return decode_result<Empty>(replay_of(result)); }
+Empty decode_empty(const nlohmann::json& result) {
+    return decode_result<Empty>(replay_of(result));
+}
 
 std::vector<AdminAppView> decode_app_list(const nlohmann::json& result) {
     return decode_result<std::vector<AdminAppView>>(replay_of(result));
@@ -494,6 +499,8 @@ std::vector<UserInfo> decode_user_list(const nlohmann::json& result) {
     return decode_result<std::vector<UserInfo>>(replay_of(result));
 }
 
-TokenInfo decode_token_info(const nlohmann::json& result) { return decode_result<TokenInfo>(replay_of(result)); }
+TokenInfo decode_token_info(const nlohmann::json& result) {
+    return decode_result<TokenInfo>(replay_of(result));
+}
 
 }  // namespace admin_cli

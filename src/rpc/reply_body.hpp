@@ -16,7 +16,7 @@ namespace admin_cli {
 inline constexpr std::uint64_t kMaxReplyBody = std::uint64_t{1} << 30;
 
 class ReplyBody {
-public:
+  public:
     explicit ReplyBody(std::uint64_t limit = kMaxReplyBody) : limit_(limit) {}
 
     // Called once before the first bytes with the announced length, if any. A body of known
@@ -32,7 +32,7 @@ public:
     // released as soon as it is copied, so the peak stays at the body plus one block.
     std::string take();
 
-private:
+  private:
     static constexpr std::size_t block_size = std::size_t{1} << 20;
 
     std::uint64_t limit_;

@@ -12,7 +12,9 @@
 namespace admin_cli {
 namespace {
 
-bool is_admin_method(std::string_view method) { return method.starts_with("admin."); }
+bool is_admin_method(std::string_view method) {
+    return method.starts_with("admin.");
+}
 
 // Wipes every string held in `value`, without recursion.
 void wipe_strings(nlohmann::json& value) {
@@ -40,7 +42,9 @@ struct CallBuffers {
 
 }  // namespace
 
-std::uint64_t following_request_id(std::uint64_t id) { return id + 1 == 0 ? 1 : id + 1; }
+std::uint64_t following_request_id(std::uint64_t id) {
+    return id + 1 == 0 ? 1 : id + 1;
+}
 
 std::string_view rpc_path(std::string_view method) {
     return is_admin_method(method) ? "/.holvane/rpc.admin" : "/.holvane/rpc";

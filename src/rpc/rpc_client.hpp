@@ -21,7 +21,7 @@ namespace admin_cli {
 using SignRequest = std::move_only_function<void(HttpRequest&)>;
 
 class RpcClient {
-public:
+  public:
     // `base_url` is used verbatim: the request URL is its text followed by the path.
     // An empty `sign` means no signer is configured.
     RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign);
@@ -34,7 +34,7 @@ public:
     // is released when this returns. What `result` made of them is the caller's to check.
     void call(std::string_view method, nlohmann::json params, JsonEvents& result);
 
-private:
+  private:
     std::string base_url_;
     std::unique_ptr<HttpTransport> transport_;
     SignRequest sign_;

@@ -19,10 +19,10 @@ using nlohmann::json;
 // A stream's output into a SecretBuffer, so no partial copy of a secret stays behind in freed
 // memory while the text grows.
 class SecretStreamBuf : public std::streambuf {
-public:
+  public:
     explicit SecretStreamBuf(SecretBuffer& text) : text_(text) {}
 
-protected:
+  protected:
     int_type overflow(int_type ch) override {
         if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
         text_.push_back(traits_type::to_char_type(ch));
@@ -33,16 +33,18 @@ protected:
         return count;
     }
 
-private:
+  private:
     SecretBuffer& text_;
 };
 
-[[noreturn]] void refuse_body() { throw CoreError::failed(kDecodeFailure); }
+[[noreturn]] void refuse_body() {
+    throw CoreError::failed(kDecodeFailure);
+}
 
 // The SAX side of one reply: checks the nesting depth of everything, notes the envelope's
 // members and routes the events of `result` and `error` to their receivers.
 class ReplyReader {
-public:
+  public:
     using string_t = json::string_t;
     using number_integer_t = json::number_integer_t;
     using number_unsigned_t = json::number_unsigned_t;
@@ -108,7 +110,7 @@ public:
     }
     json take_error() { return error_.take(); }
 
-private:
+  private:
     enum class Top { None, Object, Array, Scalar };
     enum class Route { Skip, Jsonrpc, Id, Result, Error };
 
@@ -123,10 +125,14 @@ private:
     // An element of the top-level array: jsonrpc, id, result, then anything.
     Route route_of(std::size_t element) {
         switch (element) {
-            case 0: return Route::Jsonrpc;
-            case 1: return Route::Id;
-            case 2: return Route::Result;
-            default: return Route::Skip;
+        case 0:
+            return Route::Jsonrpc;
+        case 1:
+            return Route::Id;
+        case 2:
+            return Route::Result;
+        default:
+            return Route::Skip;
         }
     }
 
@@ -134,11 +140,22 @@ private:
     void begin_member() {
         if (top_ == Top::Array) route_ = route_of(elements_++);
         switch (route_) {
-            case Route::Jsonrpc: jsonrpc_is_string_ = false; break;
-            case Route::Id: has_id_ = true; break;
-            case Route::Result: has_result_ = true; result_.restart(); break;
-            case Route::Error: has_error_ = true; error_.restart(); break;
-            case Route::Skip: break;
+        case Route::Jsonrpc:
+            jsonrpc_is_string_ = false;
+            break;
+        case Route::Id:
+            has_id_ = true;
+            break;
+        case Route::Result:
+            has_result_ = true;
+            result_.restart();
+            break;
+        case Route::Error:
+            has_error_ = true;
+            error_.restart();
+            break;
+        case Route::Skip:
+            break;
         }
     }
 
@@ -243,8 +260,8 @@ std::string serialise_request(std::uint64_t id, std::string_view method, const n
     SecretStreamBuf buffer{text};
     std::ostream out(&buffer);
     try {
-        out << R"({"jsonrpc":"2.0","id":)" << std::to_string(id) << R"(,"method":)"
-            << json(std::string(method)) << R"(,"params":)" << params << '}';
+        out << R"({"jsonrpc":"2.0","id":)" << std::to_string(id) << R"(,"method":)" << json(std::string(method))
+            << R"(,"params":)" << params << '}';
     } catch (const json::exception& error) {
         throw CoreError::invalid_data(error.what());
     }
@@ -261,21 +278,20 @@ void read_reply(std::string_view body, JsonEvents& result) {
     bool parsed = false;
     try {
         parsed = json::sax_parse(body.data(), body.data() + body.size(), &reader);
-    } catch (const json::exception&) {
-    }
+    } catch (const json::exception&) {}
     if (!parsed) refuse_body();
     switch (reader.payload()) {
-        case ReplyReader::Payload::Result:
-            return;
-        case ReplyReader::Payload::Error:
-            if (auto decoded = rpc_error(reader.take_error())) {
-                std::string text = "RPC Error " + std::to_string(decoded->code);
-                if (decoded->message) text += ": " + *decoded->message;
-                throw CoreError::failed(std::move(text));
-            }
-            break;
-        case ReplyReader::Payload::None:
-            break;
+    case ReplyReader::Payload::Result:
+        return;
+    case ReplyReader::Payload::Error:
+        if (auto decoded = rpc_error(reader.take_error())) {
+            std::string text = "RPC Error " + std::to_string(decoded->code);
+            if (decoded->message) text += ": " + *decoded->message;
+            throw CoreError::failed(std::move(text));
+        }
+        break;
+    case ReplyReader::Payload::None:
+        break;
     }
     refuse_body();
 }

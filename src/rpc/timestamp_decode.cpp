@@ -19,7 +19,9 @@ using nlohmann::json;
 
 using Decoded = std::expected<Timestamp, std::string>;
 
-Decoded refused(std::string problem) { return std::unexpected(std::move(problem)); }
+Decoded refused(std::string problem) {
+    return std::unexpected(std::move(problem));
+}
 
 Decoded from_seconds(double seconds) {
     // 2^64 is exact as a double; anything from there on has no whole-second representation.
@@ -41,7 +43,7 @@ bool is_digits_text(std::string_view text) {
 
 // A cursor over an RFC 3339 date-time: YYYY-MM-DD(T|t| )hh:mm:ss[.frac](Z|z|+hh:mm|-hh:mm).
 class DateTimeText {
-public:
+  public:
     explicit DateTimeText(std::string_view text) : text_(text) {}
 
     std::optional<Timestamp> parse() {
@@ -81,7 +83,7 @@ public:
 
     bool before_epoch() const { return before_epoch_; }
 
-private:
+  private:
     std::optional<std::int64_t> number(std::size_t width) {
         if (text_.size() - pos_ < width) return std::nullopt;
         std::int64_t value = 0;
@@ -158,17 +160,17 @@ std::uint64_t non_negative_value(const JsonScalar& value) {
 
 std::expected<Timestamp, std::string> timestamp_from_scalar(const JsonScalar& value) {
     switch (value.type) {
-        case JsonScalar::Type::Unsigned:
-            return span_of_nanoseconds(value.unsigned_integer);
-        case JsonScalar::Type::Integer:
-            if (value.integer < 0) return refused("time stamp must not be negative");
-            return span_of_nanoseconds(static_cast<std::uint64_t>(value.integer));
-        case JsonScalar::Type::Float:
-            return from_seconds(value.floating);
-        case JsonScalar::Type::String:
-            return from_text(*value.text);
-        default:
-            return refused("expected a time stamp, found " + std::string(type_name(value)));
+    case JsonScalar::Type::Unsigned:
+        return span_of_nanoseconds(value.unsigned_integer);
+    case JsonScalar::Type::Integer:
+        if (value.integer < 0) return refused("time stamp must not be negative");
+        return span_of_nanoseconds(static_cast<std::uint64_t>(value.integer));
+    case JsonScalar::Type::Float:
+        return from_seconds(value.floating);
+    case JsonScalar::Type::String:
+        return from_text(*value.text);
+    default:
+        return refused("expected a time stamp, found " + std::string(type_name(value)));
     }
 }
 

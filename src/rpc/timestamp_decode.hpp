@@ -21,12 +21,12 @@ std::expected<Timestamp, std::string> timestamp_from_scalar(const JsonScalar& va
 
 // Collects the [seconds, nanoseconds] form element by element.
 class TimestampPair {
-public:
+  public:
     // One element; nullptr for an element that is an object or array.
     void element(const JsonScalar* value);
     std::expected<Timestamp, std::string> finish() const;
 
-private:
+  private:
     std::size_t count_ = 0;
     bool integers_ = true;  // both elements so far are non-negative integers
     std::uint64_t values_[2] = {0, 0};

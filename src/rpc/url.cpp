@@ -33,8 +33,8 @@ std::string clean(std::string_view text) {
 std::size_t scheme_length(std::string_view text) {
     if (text.empty() || !is_ascii_letter(text[0])) return 0;
     std::size_t i = 1;
-    while (i < text.size() && (is_ascii_letter(text[i]) || is_ascii_digit(text[i]) || text[i] == '+' ||
-                               text[i] == '-' || text[i] == '.'))
+    while (i < text.size() &&
+           (is_ascii_letter(text[i]) || is_ascii_digit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
         ++i;
     return (i < text.size() && text[i] == ':') ? i : 0;
 }
@@ -117,7 +117,9 @@ std::optional<std::uint64_t> ipv4_number(std::string_view text) {
     constexpr std::uint64_t cap = std::uint64_t{1} << 32;
     std::uint64_t value = 0;
     for (char c : text) {
-        unsigned digit = is_ascii_digit(c) ? unsigned(c - '0') : (c >= 'a' && c <= 'f') ? unsigned(c - 'a' + 10) : radix;
+        unsigned digit = is_ascii_digit(c)        ? unsigned(c - '0')
+                         : (c >= 'a' && c <= 'f') ? unsigned(c - 'a' + 10)
+                                                  : radix;
         if (digit >= radix) return std::nullopt;
         value = std::min(value * radix + digit, cap);
     }
@@ -192,16 +194,22 @@ std::string Url::authority() const {
     return has_default_port() ? host : host_and_port();
 }
 
-std::string Url::host_and_port() const { return host + ":" + std::to_string(port); }
+std::string Url::host_and_port() const {
+    return host + ":" + std::to_string(port);
+}
 
 std::string Url::bare_host() const {
     if (host.size() >= 2 && host.front() == '[') return host.substr(1, host.size() - 2);
     return host;
 }
 
-std::string Url::absolute_target() const { return scheme + "://" + authority() + target; }
+std::string Url::absolute_target() const {
+    return scheme + "://" + authority() + target;
+}
 
-std::string Url::text() const { return absolute_target() + fragment; }
+std::string Url::text() const {
+    return absolute_target() + fragment;
+}
 
 Url parse_url(std::string_view input) {
     std::string text = clean(input);
@@ -250,8 +258,7 @@ Url parse_url(std::string_view input) {
 Url resolve_url(const Url& base, std::string_view input) {
     std::string reference = clean(input);
     if (scheme_length(reference) != 0) return parse_url(reference);
-    if (reference.starts_with("//") || reference.starts_with("\\\\"))
-        return parse_url(base.scheme + ":" + reference);
+    if (reference.starts_with("//") || reference.starts_with("\\\\")) return parse_url(base.scheme + ":" + reference);
     std::string origin = base.scheme + "://" + base.authority();
     std::string_view base_path{base.target};
     base_path = base_path.substr(0, base_path.find('?'));

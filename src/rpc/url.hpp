@@ -9,11 +9,11 @@
 namespace admin_cli {
 
 struct Url {
-    std::string scheme;   // "http" or "https"
-    std::string host;     // lower case; an IPv6 literal keeps its brackets
+    std::string scheme;  // "http" or "https"
+    std::string host;    // lower case; an IPv6 literal keeps its brackets
     std::uint16_t port = 0;
-    std::string target;   // path and query, as sent in the request line; starts with '/'
-    std::string fragment; // with its '#', or empty; never sent
+    std::string target;    // path and query, as sent in the request line; starts with '/'
+    std::string fragment;  // with its '#', or empty; never sent
 
     bool is_https() const { return scheme == "https"; }
     bool has_default_port() const { return port == (is_https() ? 443 : 80); }

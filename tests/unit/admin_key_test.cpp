@@ -23,8 +23,7 @@ const std::string read_prefix = "Failed to read admin key file: ";
 
 Bytes hex(const std::string& text) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(std::stoi(text.substr(i, 2), nullptr, 16));
     return out;
 }
 
@@ -163,8 +162,7 @@ TEST(AdminKeyFile, CreatesMissingFileInTheWrittenFormAndReusesIt) {
 
 TEST(AdminKeyFile, GeneratesADifferentKeyEachTime) {
     ScratchDir dir;
-    EXPECT_NE(point_of(load_admin_key((dir / "a.pem").string())),
-              point_of(load_admin_key((dir / "b.pem").string())));
+    EXPECT_NE(point_of(load_admin_key((dir / "a.pem").string())), point_of(load_admin_key((dir / "b.pem").string())));
 }
 
 TEST(AdminKeyFile, MissingDirectoryIsAnIoErrorAndIsNotCreated) {
@@ -184,8 +182,7 @@ TEST(AdminKeyFile, AcceptsP256KeysInEveryAllowedForm) {
         const char* name;
         std::function<std::string(const fs::path& dir)> text;
     } cases[] = {
-        {"published test key",
-         [](const fs::path&) { return read_file(fixture("test-key-ecc-p256.pkcs8.pem")); }},
+        {"published test key", [](const fs::path&) { return read_file(fixture("test-key-ecc-p256.pkcs8.pem")); }},
         {"no embedded public key", [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar})); }},
         {"compressed public key",
          [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .public_key = key.compressed()})); }},
@@ -194,17 +191,12 @@ TEST(AdminKeyFile, AcceptsP256KeysInEveryAllowedForm) {
              return pem(pkcs8({.scalar = key.scalar, .parameters = oid_prime256v1, .public_key = key.point}));
          }},
         {"24-byte scalar",
-         [&](const fs::path&) {
-             return pem(pkcs8({.scalar = Bytes(short_scalar.begin() + 8, short_scalar.end())}));
-         }},
+         [&](const fs::path&) { return pem(pkcs8({.scalar = Bytes(short_scalar.begin() + 8, short_scalar.end())})); }},
         {"openssl genpkey",
-         [](const fs::path&) {
-             return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256");
-         }},
+         [](const fs::path&) { return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256"); }},
         {"openssl compressed form",
          [](const fs::path& dir) {
-             run("openssl ecparam -name prime256v1 -genkey -noout -out '" + (dir / "sec1.pem").string() +
-                 "'");
+             run("openssl ecparam -name prime256v1 -genkey -noout -out '" + (dir / "sec1.pem").string() + "'");
              return run("openssl ec -in '" + (dir / "sec1.pem").string() +
                         "' -conv_form compressed 2>/dev/null | openssl pkcs8 -topk8 -nocrypt");
          }},
@@ -236,18 +228,14 @@ TEST(AdminKeyFile, RejectsEverythingElseAndLeavesTheFileAlone) {
         {"empty file", [](const fs::path&) { return std::string{}; }, ErrorKind::Crypto, parse},
         {"SEC1 label",
          [](const fs::path&) {
-             return run("openssl ec -in '" + fixture("test-key-ecc-p256.pkcs8.pem").string() +
-                        "' 2>/dev/null");
+             return run("openssl ec -in '" + fixture("test-key-ecc-p256.pkcs8.pem").string() + "' 2>/dev/null");
          },
          ErrorKind::Crypto, parse + "PEM label is \"EC PRIVATE KEY\", expected \"PRIVATE KEY\""},
         {"public key label", [](const fs::path&) { return read_file(fixture("test-key-ecc-p256.pub.pem")); },
          ErrorKind::Crypto, parse + "PEM label is \"PUBLIC KEY\", expected \"PRIVATE KEY\""},
-        {"Ed25519", [](const fs::path&) { return run("openssl genpkey -algorithm ed25519"); },
-         ErrorKind::Crypto, parse + "unsupported algorithm ED25519, expected id-ecPublicKey"},
-        {"P-384",
-         [](const fs::path&) {
-             return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384");
-         },
+        {"Ed25519", [](const fs::path&) { return run("openssl genpkey -algorithm ed25519"); }, ErrorKind::Crypto,
+         parse + "unsupported algorithm ED25519, expected id-ecPublicKey"},
+        {"P-384", [](const fs::path&) { return run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384"); },
          ErrorKind::Crypto, parse + "unsupported curve secp384r1, expected prime256v1"},
         {"other curve inside",
          [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .parameters = oid_secp384r1})); },
@@ -263,18 +251,14 @@ TEST(AdminKeyFile, RejectsEverythingElseAndLeavesTheFileAlone) {
          },
          ErrorKind::Crypto, parse + "public key does not match the private key"},
         {"point off the curve",
-         [&](const fs::path&) {
-             return pem(pkcs8({.scalar = key.scalar, .public_key = bytes_of(off_curve_point)}));
-         },
+         [&](const fs::path&) { return pem(pkcs8({.scalar = key.scalar, .public_key = bytes_of(off_curve_point)})); },
          ErrorKind::Crypto, parse + "invalid public key encoding"},
         {"scalar 0", [](const fs::path&) { return pem(pkcs8({.scalar = Bytes(32, 0)})); }, ErrorKind::Crypto,
          parse + "private key is out of range"},
         {"scalar n", [](const fs::path&) { return pem(pkcs8({.scalar = curve_order})); }, ErrorKind::Crypto,
          parse + "private key is out of range"},
         {"23-byte scalar",
-         [&](const fs::path&) {
-             return pem(pkcs8({.scalar = Bytes(key.scalar.begin() + 9, key.scalar.end())}));
-         },
+         [&](const fs::path&) { return pem(pkcs8({.scalar = Bytes(key.scalar.begin() + 9, key.scalar.end())})); },
          ErrorKind::Crypto, parse + "private key must be 24 to 32 bytes, found 23"},
         {"33-byte scalar",
          [&](const fs::path&) {

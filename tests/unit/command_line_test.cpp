@@ -53,7 +53,8 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"group", "add-user", "--", "-g", "-u"}), with(AddUserToGroupCommand{"-g", "-u"})},
         {words({"user", "create", "--", "--service=x"}), with(CreateUserCommand{"--service=x", false})},
         {words({"-c", "--json=1", "test"}), with(TestCommand{}, false, false, "--json=1")},
-        {words({"user", "issue-app-token", "-u", "--service=x"}), with(IssueAppTokenCommand{"--service=x", {}, std::nullopt})},
+        {words({"user", "issue-app-token", "-u", "--service=x"}),
+         with(IssueAppTokenCommand{"--service=x", {}, std::nullopt})},
         {words({"user", "delete", ""}), with(DeleteUserCommand{""})},
         // Root options.
         {words({"-j", "user", "list"}), with(ListUsersCommand{}, true)},
@@ -72,7 +73,7 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
         ASSERT_TRUE(std::holds_alternative<Args>(result)) << ::testing::PrintToString(c.argv) << "\n"
-                                                           << std::get<ParseExit>(result).err;
+                                                          << std::get<ParseExit>(result).err;
         EXPECT_EQ(std::get<Args>(result), c.expected) << ::testing::PrintToString(c.argv);
     }
 }
@@ -94,7 +95,8 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"config", "check", "x"}), 2, "error: unexpected argument 'x' found", "Usage: admin-cli config check"},
         {words({"-j"}), 2, "error: ", "Usage: admin-cli [OPTIONS] <COMMAND>"},
         {words({"bogus"}), 2, "error: unexpected argument 'bogus' found", "Usage: admin-cli [OPTIONS] <COMMAND>"},
-        {words({"user", "list", "--json"}), 2, "error: unexpected argument '--json' found", "Usage: admin-cli user list"},
+        {words({"user", "list", "--json"}), 2, "error: unexpected argument '--json' found",
+         "Usage: admin-cli user list"},
         {words({"test", "-c", "x"}), 2, "error: unexpected argument '-c' found", "Usage: admin-cli test"},
         {words({"user", "create"}), 2, "error: the following required argument was not provided: <USER>",
          "Usage: admin-cli user create [OPTIONS] <USER>"},
@@ -103,27 +105,30 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"user", "issue-app-token"}), 2, "error: the following required argument was not provided: --user",
          "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
         {words({"user", "issue-app-token", "-u", "a", "-x", "-1"}), 2, "error: ", ""},
-        {words({"user", "issue-app-token", "-u", "a", "-x", "1.5"}), 2, "error: invalid value '1.5' for '--exp <EXP>'", ""},
+        {words({"user", "issue-app-token", "-u", "a", "-x", "1.5"}), 2, "error: invalid value '1.5' for '--exp <EXP>'",
+         ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", ""}), 2, "error: invalid value '' for '--exp <EXP>'", ""},
         {words({"user", "issue-app-token", "-u", "a", "--exp="}), 2, "error: invalid value '' for '--exp <EXP>'",
          "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
         // An option given twice is reported with the usage of the command that owns it.
         {words({"-c", "a", "-c", "b", "test"}), 2, "error: ", "Usage: admin-cli [OPTIONS] <COMMAND>"},
         {words({"--config=a", "-cb", "user", "list"}), 2, "error: ", "Usage: admin-cli [OPTIONS] <COMMAND>"},
-        {words({"user", "issue-app-token", "-u", "a", "--user=b"}), 2, "error: ",
-         "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
+        {words({"user", "issue-app-token", "-u", "a", "--user=b"}), 2,
+         "error: ", "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
         {words({"user", "create", "bob", "-r", "--password-stdin"}), 2,
          "error: the argument '--password-stdin' cannot be used with '--service'",
          "Usage: admin-cli user create [OPTIONS] <USER>"},
         {words({"user", "password", "bob", "--password-stdin=yes"}), 2,
-         "error: unexpected value 'yes' for '--password-stdin' found", "Usage: admin-cli user password [OPTIONS] <USER>"},
+         "error: unexpected value 'yes' for '--password-stdin' found",
+         "Usage: admin-cli user password [OPTIONS] <USER>"},
         {words({"user", "list", "--password-stdin"}), 2, "error: unexpected argument '--password-stdin' found", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "18446744073709551616"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "0x10"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", " 30"}), 2, "error: ", ""},
         {words({"user", "issue-app-token", "-u", "a", "-x", "++3"}), 2, "error: ", ""},
         {words({"--json=false", "test"}), 2, "error: ", ""},
-        {words({"--json=true", "test"}), 2, "error: unexpected value 'true' for '--json' found", "Usage: admin-cli test"},
+        {words({"--json=true", "test"}), 2, "error: unexpected value 'true' for '--json' found",
+         "Usage: admin-cli test"},
         {words({"--silent=", "test"}), 2, "error: unexpected value '' for '--silent' found", ""},
         {words({"user", "create", "bob", "--service=true"}), 2, "error: unexpected value 'true' for '--service' found",
          "Usage: admin-cli user create [OPTIONS] <USER>"},
@@ -191,7 +196,8 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  -h, --help             Print help\n");
     const auto token = std::get<ParseExit>(parse_command_line(words({"user", "issue-app-token", "--help"})));
     EXPECT_NE(token.out.find("-a, --app <APPS>   List of application HOST NAMES\n"), std::string::npos) << token.out;
-    EXPECT_NE(token.out.find("-x, --exp <EXP>    Expiration time in days (can exceed the limits)\n"), std::string::npos);
+    EXPECT_NE(token.out.find("-x, --exp <EXP>    Expiration time in days (can exceed the limits)\n"),
+              std::string::npos);
     for (const auto* command : {"create", "password"}) {
         const auto help = std::get<ParseExit>(parse_command_line(words({"user", command, "-h"})));
         EXPECT_NE(help.out.find("\n      --password-stdin  Read the password from standard input\n"), std::string::npos)

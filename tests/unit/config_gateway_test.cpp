@@ -25,7 +25,9 @@ user_score = 2
 captcha_threshold = 3
 )";
 
-Config gateway(const std::string& text) { return read_gateway_config(toml::parse(text)); }
+Config gateway(const std::string& text) {
+    return read_gateway_config(toml::parse(text));
+}
 
 TEST(GatewaySchema, MinimalFileTakesEveryDefault) {
     const Config config = gateway(kServer);
@@ -129,7 +131,9 @@ unknown = "ignored"
 TEST(GatewaySchema, EmptySectionsGiveTheirDefaults) {
     EXPECT_EQ(gateway(kServer + "[vapi]\n").vapi, VapiConfig{});
     EXPECT_EQ(VapiConfig{}.bus.path, "/opt/vantor4/var/bus.ipc");
-    EXPECT_TRUE(gateway(kServer + "[auth]\nreply_401_to_user_agents = []\n" + kAuthCore.substr(kAuthCore.find("www_root"))).auth->reply_401_to_user_agents.empty());
+    EXPECT_TRUE(
+        gateway(kServer + "[auth]\nreply_401_to_user_agents = []\n" + kAuthCore.substr(kAuthCore.find("www_root")))
+            .auth->reply_401_to_user_agents.empty());
 }
 
 // Each document breaks exactly one rule, and the reason given shows it is that rule.
@@ -140,48 +144,34 @@ TEST(GatewaySchema, RefusedDocuments) {
         std::string message;
     };
     const RefusedCase cases[] = {
-        {"no server", "[admin]\nkey_file = 'k'\nallow = []\n",
-         "config: missing field `server`"},
-        {"server without timeout", "[server]\nmaster_threads = 1\n",
-         "server: missing field `timeout`"},
-        {"foreign top-level table", kServer + "[logging]\n",
-         "config: unknown field `logging`"},
-        {"foreign server key", kServer + "threads = 1\n",
-         "server: unknown field `threads`"},
-        {"key case matters", kServer + "Master_threads = 1\n",
-         "server: unknown field `Master_threads`"},
-        {"server not a table", "server = 30\n",
-         "server: expected a table"},
+        {"no server", "[admin]\nkey_file = 'k'\nallow = []\n", "config: missing field `server`"},
+        {"server without timeout", "[server]\nmaster_threads = 1\n", "server: missing field `timeout`"},
+        {"foreign top-level table", kServer + "[logging]\n", "config: unknown field `logging`"},
+        {"foreign server key", kServer + "threads = 1\n", "server: unknown field `threads`"},
+        {"key case matters", kServer + "Master_threads = 1\n", "server: unknown field `Master_threads`"},
+        {"server not a table", "server = 30\n", "server: expected a table"},
         {"negative count", kServer + "[[listener]]\nbind = 'a'\nmax_clients = -1\n",
          "data did not match any variant of untagged enum NumericVariant"},
         {"count too large", kServer + "[[listener]]\nbind = 'a'\nmax_workers = 4294967296\n",
          "data did not match any variant of untagged enum NumericVariant"},
-        {"listener as a table", kServer + "[listener]\nbind = 'a'\n",
-         "invalid value: a table, expected an array"},
-        {"listener without bind", kServer + "[[listener]]\nmax_clients = 1\n",
-         "listener: missing field `bind`"},
-        {"bind not a string", kServer + "[[listener]]\nbind = 8080\n",
-         "invalid value: an integer, expected a string"},
+        {"listener as a table", kServer + "[listener]\nbind = 'a'\n", "invalid value: a table, expected an array"},
+        {"listener without bind", kServer + "[[listener]]\nmax_clients = 1\n", "listener: missing field `bind`"},
+        {"bind not a string", kServer + "[[listener]]\nbind = 8080\n", "invalid value: an integer, expected a string"},
         {"protocol in capitals", kServer + "[[listener]]\nbind = 'a'\nprotocol = 'HTTP2'\n",
          "invalid value: a string, expected one of `http` `http1` `http1.1` `http2`"},
         {"protocol not a string", kServer + "[[listener]]\nbind = 'a'\nprotocol = 2\n",
          "invalid value: an integer, expected one of `http` `http1` `http1.1` `http2`"},
-        {"bad allow entry", kServer + "[[listener]]\nbind = 'a'\nallow = ['10/8']\n",
-         "invalid IP network '10/8'"},
-        {"tls without key", kServer + "[[listener]]\nbind = 'a'\ntls = { cert = 'c' }\n",
-         "tls: missing field `key`"},
-        {"unknown tls protocol", kServer + "[[listener]]\nbind = 'a'\ntls = { cert = 'c', key = 'k', protocols = ['tls1.1'] }\n",
+        {"bad allow entry", kServer + "[[listener]]\nbind = 'a'\nallow = ['10/8']\n", "invalid IP network '10/8'"},
+        {"tls without key", kServer + "[[listener]]\nbind = 'a'\ntls = { cert = 'c' }\n", "tls: missing field `key`"},
+        {"unknown tls protocol",
+         kServer + "[[listener]]\nbind = 'a'\ntls = { cert = 'c', key = 'k', protocols = ['tls1.1'] }\n",
          "invalid value: a string, expected one of `tls1.2` `tls1.3`"},
-        {"admin without allow", kServer + "[admin]\nkey_file = 'k'\n",
-         "admin: missing field `allow`"},
-        {"admin without key_file", kServer + "[admin]\nallow = []\n",
-         "admin: missing field `key_file`"},
+        {"admin without allow", kServer + "[admin]\nkey_file = 'k'\n", "admin: missing field `allow`"},
+        {"admin without key_file", kServer + "[admin]\nallow = []\n", "admin: missing field `key_file`"},
         {"foreign admin key", kServer + "[admin]\nkey_file = 'k'\nallow = []\nport = 1\n",
          "admin: unknown field `port`"},
-        {"app as a table", kServer + "[app]\nremote = 'r'\n",
-         "invalid value: a table, expected an array"},
-        {"app without remote", kServer + "[[app]]\nname = 'n'\n",
-         "app: missing field `remote`"},
+        {"app as a table", kServer + "[app]\nremote = 'r'\n", "invalid value: a table, expected an array"},
+        {"app without remote", kServer + "[[app]]\nname = 'n'\n", "app: missing field `remote`"},
         {"boolean as a string", kServer + "[[app]]\nremote = 'r'\nuse_auth = 'false'\n",
          "invalid value: a string, expected a boolean"},
         {"icon byte too large", kServer + "[[app]]\nremote = 'r'\nicon_image = [256]\n",
@@ -192,45 +182,48 @@ TEST(GatewaySchema, RefusedDocuments) {
          "invalid value: a string, expected an array"},
         {"client in capitals", kServer + "[[app]]\nremote = 'r'\nclient = 'HTTP2'\n",
          "invalid value: a string, expected one of `http1.0` `http1` `http1.1` `http2`"},
-        {"foreign websocket key", kServer + "[websocket_default]\nbuffer = 1\n",
-         "websocket: unknown field `buffer`"},
-        {"foreign headers key", kServer + "[headers]\nhost = 'X-Host'\n",
-         "headers: unknown field `host`"},
-        {"db without uri", kServer + "[db]\npool_size = 1\ntimeout = 1\n",
-         "db: missing field `uri`"},
-        {"db without pool_size", kServer + "[db]\nuri = 'u'\ntimeout = 1\n",
-         "db: missing field `pool_size`"},
-        {"db without timeout", kServer + "[db]\nuri = 'u'\npool_size = 1\n",
-         "db: missing field `timeout`"},
+        {"foreign websocket key", kServer + "[websocket_default]\nbuffer = 1\n", "websocket: unknown field `buffer`"},
+        {"foreign headers key", kServer + "[headers]\nhost = 'X-Host'\n", "headers: unknown field `host`"},
+        {"db without uri", kServer + "[db]\npool_size = 1\ntimeout = 1\n", "db: missing field `uri`"},
+        {"db without pool_size", kServer + "[db]\nuri = 'u'\ntimeout = 1\n", "db: missing field `pool_size`"},
+        {"db without timeout", kServer + "[db]\nuri = 'u'\npool_size = 1\n", "db: missing field `timeout`"},
         {"db pool too large", kServer + "[db]\nuri = 'u'\npool_size = 4294967296\ntimeout = 1\n",
          "data did not match any variant of untagged enum NumericVariant"},
-        {"foreign ml key", kServer + "[ml]\nwindow = 1\n",
-         "ml: unknown field `window`"},
-        {"foreign vapi key", kServer + "[vapi]\nname = 'x'\n",
-         "vapi: unknown field `name`"},
-        {"empty bus table", kServer + "[vapi]\nbus = {}\n",
-         "bus: missing field `path`"},
-        {"db section as an array", "db = ['u', 1, 1]\n" + kServer,
-         "db: expected a table"},
-        {"auth without tokens", kServer + "[auth]\nwww_root = 'w'\nbreakin_protection = { max_records = 1, window = 1, ip_score = 1, user_score = 1, captcha_threshold = 1 }\n",
+        {"foreign ml key", kServer + "[ml]\nwindow = 1\n", "ml: unknown field `window`"},
+        {"foreign vapi key", kServer + "[vapi]\nname = 'x'\n", "vapi: unknown field `name`"},
+        {"empty bus table", kServer + "[vapi]\nbus = {}\n", "bus: missing field `path`"},
+        {"db section as an array", "db = ['u', 1, 1]\n" + kServer, "db: expected a table"},
+        {"auth without tokens",
+         kServer + "[auth]\nwww_root = 'w'\nbreakin_protection = { max_records = 1, window = 1, ip_score = 1, "
+                   "user_score = 1, captcha_threshold = 1 }\n",
          "auth: missing field `tokens`"},
         {"auth without www_root", kServer + kAuthCore.substr(kAuthCore.find("[auth.tokens]")) + "[auth]\n",
          "auth: missing field `www_root`"},
-        {"foreign auth key", kServer + kAuthCore.substr(0, kAuthCore.find('[', 2)) + "mode = 1\n" + kAuthCore.substr(kAuthCore.find('[', 2)),
+        {"foreign auth key",
+         kServer + kAuthCore.substr(0, kAuthCore.find('[', 2)) + "mode = 1\n" +
+             kAuthCore.substr(kAuthCore.find('[', 2)),
          "auth: unknown field `mode`"},
-        {"foreign tokens key", kServer + kAuthCore + "[auth.tokens.x]\n",
-         "tokens: unknown field `x`"},
-        {"breakin without captcha_threshold", kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1 }\nbreakin_protection = { max_records = 1, window = 1, ip_score = 1, user_score = 1 }\n",
+        {"foreign tokens key", kServer + kAuthCore + "[auth.tokens.x]\n", "tokens: unknown field `x`"},
+        {"breakin without captcha_threshold",
+         kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1 }\nbreakin_protection = { "
+                   "max_records = 1, window = 1, ip_score = 1, user_score = 1 }\n",
          "breakin_protection: missing field `captcha_threshold`"},
-        {"ip_score negative", kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1 }\nbreakin_protection = { max_records = 1, window = 1, ip_score = -1, user_score = 1, captcha_threshold = 1 }\n",
+        {"ip_score negative",
+         kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1 }\nbreakin_protection = { "
+                   "max_records = 1, window = 1, ip_score = -1, user_score = 1, captcha_threshold = 1 }\n",
          "invalid value: an integer, expected an integer of 0 or more"},
-        {"ip_score as a string", kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1 }\nbreakin_protection = { max_records = 1, window = 1, ip_score = '1', user_score = 1, captcha_threshold = 1 }\n",
+        {"ip_score as a string",
+         kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1 }\nbreakin_protection = { "
+                   "max_records = 1, window = 1, ip_score = '1', user_score = 1, captcha_threshold = 1 }\n",
          "invalid value: a string, expected an integer of 0 or more"},
-        {"stick_to_ip as a string", kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1, stick_to_ip = 'true' }\nbreakin_protection = { max_records = 1, window = 1, ip_score = 1, user_score = 1, captcha_threshold = 1 }\n",
+        {"stick_to_ip as a string",
+         kServer + "[auth]\nwww_root = 'w'\ntokens = { key_file = 'k', expire = 1, stick_to_ip = 'true' "
+                   "}\nbreakin_protection = { max_records = 1, window = 1, ip_score = 1, user_score = 1, "
+                   "captcha_threshold = 1 }\n",
          "invalid value: a string, expected a boolean"},
-        {"empty passkeys", kServer + kAuthCore + "[auth.passkeys]\n",
-         "passkeys: missing field `max_reg_challenges`"},
-        {"passkey count too large", kServer + kAuthCore + "[auth.passkeys]\nmax_reg_challenges = 1\nmax_auth_challenges = 4294967296\n",
+        {"empty passkeys", kServer + kAuthCore + "[auth.passkeys]\n", "passkeys: missing field `max_reg_challenges`"},
+        {"passkey count too large",
+         kServer + kAuthCore + "[auth.passkeys]\nmax_reg_challenges = 1\nmax_auth_challenges = 4294967296\n",
          "data did not match any variant of untagged enum NumericVariant"},
     };
     for (const auto& [reason, text, message] : cases) {
@@ -260,9 +253,9 @@ headers = ["J", "U"]
     EXPECT_EQ(config.headers.user, "U");
     EXPECT_EQ(config.headers.via, "Via");
 
-    for (const char* text : {"server = []",                       // required value missing
+    for (const char* text : {"server = []",  // required value missing
                              "server = [30, 1, 1, 'l', 'a', 1, 'u', 'r', 'extra']",
-                             "server = [30]\nadmin = ['k']",      // admin without allow
+                             "server = [30]\nadmin = ['k']",  // admin without allow
                              "server = ['thirty']"}) {
         EXPECT_THROW(gateway(text), CoreError) << text;
     }
@@ -313,8 +306,10 @@ TEST(Authenticator, RefusedForms) {
         "{ kind = 'db', params = { policy = {}, extra = 1 } }",
         "{ kind = 'db', params = { policy = { min_length = -1 } } }",
         "{ kind = 'ldap', params = { path = 'p', service_user = 's', service_password = 'pw' } }",
-        "{ kind = 'ldap', params = { path = 'p', service_user = 's', service_password = 'pw', url = 'u', provider = 'MSAD' } }",
-        "{ kind = 'ldap', params = { path = 'p', service_user = 's', service_password = 'pw', url = 'u', pool_size = 1.0 } }",
+        "{ kind = 'ldap', params = { path = 'p', service_user = 's', service_password = 'pw', url = 'u', provider = "
+        "'MSAD' } }",
+        "{ kind = 'ldap', params = { path = 'p', service_user = 's', service_password = 'pw', url = 'u', pool_size = "
+        "1.0 } }",
         "{ kind = 'vantor', params = {} }",
         "{ kind = 'vantor', params = { auth_svcs = ['a'], extra = 1 } }",
         "{ kind = 'vantor', params = { auth_svcs = [1] } }",

@@ -17,7 +17,9 @@ IpNetwork v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std
     return {Family::v4, {a, b, c, d}, prefix};
 }
 
-IpNetwork v6(std::array<std::uint8_t, 16> bytes, std::uint8_t prefix) { return {Family::v6, bytes, prefix}; }
+IpNetwork v6(std::array<std::uint8_t, 16> bytes, std::uint8_t prefix) {
+    return {Family::v6, bytes, prefix};
+}
 
 TEST(IpNetwork, AcceptedEntries) {
     const std::pair<std::string, IpNetwork> cases[] = {
@@ -42,10 +44,30 @@ TEST(IpNetwork, AcceptedEntries) {
 
 TEST(IpNetwork, RefusedEntries) {
     const std::string cases[] = {
-        "10.0.0.0/33", "10.0.0.0/255.0.255.0", "10.0.0.0/0.255.255.255", "10/8", "010.0.0.1",
-        "10.0.0.0/8/9", "fe80::1%eth0", "[::1]", "::/129", "10.0.0.0/", "/8", "", "10.0.0.256",
-        "1.2.3", "1.2.3.4.5", "10.0.0.0/-1", "10.0.0.0/++8", "10.0.0.0/8 ", " 10.0.0.0", "::1/+64",
-        "::ffff:010.0.0.1", "12345::", "10.0.0.0/255.0.0", std::string{"10.0.0.1\0/8", 11},
+        "10.0.0.0/33",
+        "10.0.0.0/255.0.255.0",
+        "10.0.0.0/0.255.255.255",
+        "10/8",
+        "010.0.0.1",
+        "10.0.0.0/8/9",
+        "fe80::1%eth0",
+        "[::1]",
+        "::/129",
+        "10.0.0.0/",
+        "/8",
+        "",
+        "10.0.0.256",
+        "1.2.3",
+        "1.2.3.4.5",
+        "10.0.0.0/-1",
+        "10.0.0.0/++8",
+        "10.0.0.0/8 ",
+        " 10.0.0.0",
+        "::1/+64",
+        "::ffff:010.0.0.1",
+        "12345::",
+        "10.0.0.0/255.0.0",
+        std::string{"10.0.0.1\0/8", 11},
     };
     for (const auto& text : cases) {
         EXPECT_THROW(parse_ip_network(text), CoreError) << text;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 const std::string kNoShape = "data did not match any variant of untagged enum ConfigVariant";
 
 class LoadConfiguration : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "config-load-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -109,7 +109,8 @@ allow = ["127.0.0.1"]
 }
 
 TEST_F(LoadConfiguration, FallbackToTheGatewayFile) {
-    write("gateway.toml", "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n[admin]\nkey_file = 'a.key'\nallow = []\n");
+    write("gateway.toml",
+          "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n[admin]\nkey_file = 'a.key'\nallow = []\n");
     fs::create_directories(root_ / "etc");
     // The key file resolves against the directory of the path given, not the file read.
     EXPECT_EQ(load((root_ / "etc/missing.toml").string()),
@@ -141,11 +142,11 @@ TEST_F(LoadConfiguration, DiscoveryFailures) {
 
 // Changes the working directory for one scope.
 class InDirectory {
-public:
+  public:
     explicit InDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
     ~InDirectory() { fs::current_path(previous_); }
 
-private:
+  private:
     fs::path previous_;
 };
 
@@ -158,7 +159,8 @@ TEST_F(LoadConfiguration, PathWithoutDirectoryPartLiesInTheWorkingDirectory) {
         EXPECT_EQ(load(given), expected) << given;
     }
     // The gateway file read in its stead resolves against the working directory too.
-    write("gateway.toml", "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n[admin]\nkey_file = 'a.key'\nallow = []\n");
+    write("gateway.toml",
+          "[server]\ntimeout = 5\n[[listener]]\nbind = 'h:1'\n[admin]\nkey_file = 'a.key'\nallow = []\n");
     EXPECT_EQ(load("missing.toml").key_file, (root_ / "etc/a.key").string());
 }
 
@@ -197,7 +199,8 @@ TEST_F(LoadConfiguration, SyntaxErrorNamesLineAndColumn) {
 // The guard against deep nesting must not refuse a large file whose keys are shallow.
 TEST_F(LoadConfiguration, LongAllowListIsRead) {
     std::string text = "[server]\ntimeout = 1\n[[listener]]\nbind = 'h:1'\nallow = [\n";
-    for (int i = 0; i < 20'000; ++i) text += "'10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "',\n";
+    for (int i = 0; i < 20'000; ++i)
+        text += "'10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "',\n";
     text += "]\n";
     EXPECT_EQ(load(write("client.toml", text)).url, "http://h:1");
 }
@@ -205,7 +208,8 @@ TEST_F(LoadConfiguration, LongAllowListIsRead) {
 // Only the '.' between key parts count towards the nesting guard.
 TEST_F(LoadConfiguration, DotsOutsideKeysDoNotCountAsNesting) {
     std::string one_line_allow = "allow = [";
-    for (int i = 0; i < 1'700; ++i) one_line_allow += "'10." + std::to_string(i / 256) + ".0." + std::to_string(i % 256) + "/32', ";
+    for (int i = 0; i < 1'700; ++i)
+        one_line_allow += "'10." + std::to_string(i / 256) + ".0." + std::to_string(i % 256) + "/32', ";
     one_line_allow += "]\n";
     const std::string cases[] = {
         "[server]\ntimeout = 1\n[[listener]]\nbind = 'h:1'\n" + one_line_allow,
@@ -236,7 +240,8 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
         {"deeply nested arrays", "url = " + std::string(100'000, '[') + std::string(100'000, ']')},
         {"20-digit integer", "url = 'u'\ntimeout = 12345678901234567890"},
         {"NUL byte", std::string{"url = 'u'\0'\n", 12}},
-        {"NUL escape in an allow entry", "[server]\ntimeout = 1\n[[listener]]\nbind = 'b'\nallow = [\"10.0.0.1\\u0000/8\"]"},
+        {"NUL escape in an allow entry",
+         "[server]\ntimeout = 1\n[[listener]]\nbind = 'b'\nallow = [\"10.0.0.1\\u0000/8\"]"},
         {"huge key count", many_keys},
         {"settings nested through table headers", deep_headers},
         {"keys nested a million deep", deep_key},

@@ -17,7 +17,8 @@ std::string repeated(std::string_view part, std::size_t count) {
 
 std::string ipv4_allow_list(std::size_t count) {
     std::string out = "allow = [";
-    for (std::size_t i = 0; i < count; ++i) out += "\"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\", ";
+    for (std::size_t i = 0; i < count; ++i)
+        out += "\"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\", ";
     return out + "]\n";
 }
 
@@ -33,7 +34,8 @@ TEST(NestingGuard, SeparatorsOfKeysAndHeadersAreCounted) {
         {"key of an inline table", "v = { a" + repeated(".a", kBound + 1) + " = 1 }\n"},
         {"second key of an inline table", "v = { x = 'x.y', a" + repeated(".a", kBound + 1) + " = 1 }\n"},
         {"inline table in an array", "v = [1.5, { a" + repeated(".a", kBound + 1) + " = 1 }]\n"},
-        {"inline tables nested", "v = {" + repeated(" a.a.a = {", kBound / 2 + 1) + repeated("}", kBound / 2 + 1) + "\n"},
+        {"inline tables nested",
+         "v = {" + repeated(" a.a.a = {", kBound / 2 + 1) + repeated("}", kBound / 2 + 1) + "\n"},
         {"after a multi-line string", "s = \"\"\"\n...\n\"\"\"\na" + repeated(".a", kBound + 1) + " = 1\n"},
         {"after a multi-line array", "v = [\n1.5,\n]\na" + repeated(".a", kBound + 1) + " = 1\n"},
         {"after a comment line", "# ...\na" + repeated(".a", kBound + 1) + " = 1\n"},
@@ -56,7 +58,8 @@ TEST(NestingGuard, SeparatorsThatNestNothingAreNot) {
         {"times", "a = [" + repeated("07:32:00.25, ", 10'000) + "]\n"},
         {"inline table values", "a = { b = [" + repeated("1.5, ", 20'000) + "] }\n"},
         {"a quoted key holding dots", "\"" + std::string(20'000, '.') + "\" = 1\n"},
-        {"header and key each at the bound", "[t" + repeated(".a", kBound) + "]\na" + repeated(".a", kBound) + " = 1\n"},
+        {"header and key each at the bound",
+         "[t" + repeated(".a", kBound) + "]\na" + repeated(".a", kBound) + " = 1\n"},
         {"one key per line", repeated("a.a.a.a = 1\n", 20'000)},
     };
     for (const auto& [reason, text] : accepted) EXPECT_FALSE(nests_keys_too_deeply(text)) << reason;

@@ -17,8 +17,8 @@ using toml::impl::is_non_ascii_horizontal_whitespace;
 
 // The code points toml++ counts as non-ASCII horizontal white space.
 constexpr bool is_listed_white_space(char32_t c) {
-    return c == U'\u00A0' || c == U'\u1680' || c == U'\u180E' || (c >= U'\u2000' && c <= U'\u200B') ||
-           c == U'\u202F' || c == U'\u205F' || c == U'\u2060' || c == U'\u3000' || c == U'\uFEFF';
+    return c == U'\u00A0' || c == U'\u1680' || c == U'\u180E' || (c >= U'\u2000' && c <= U'\u200B') || c == U'\u202F' ||
+           c == U'\u205F' || c == U'\u2060' || c == U'\u3000' || c == U'\uFEFF';
 }
 
 // Evaluated by the compiler, which refuses to reach an unreachable path: the classifier is

@@ -31,9 +31,19 @@ TEST(CoreError, ReportFormEscapesSoItStaysOnOneLine) {
 }
 
 TEST(CoreError, KindsKeepTheirOrder) {
-    const char* names[] = {"AppAlreadyExists", "HostAlreadyExists", "Io", "Failed", "NotImplemented",
-                           "Crypto", "AccessDenied", "AccessDeniedMoreDataRequired", "RpcMethodNotFound",
-                           "InvalidData", "NotFound", "Database", "Timeout"};
+    const char* names[] = {"AppAlreadyExists",
+                           "HostAlreadyExists",
+                           "Io",
+                           "Failed",
+                           "NotImplemented",
+                           "Crypto",
+                           "AccessDenied",
+                           "AccessDeniedMoreDataRequired",
+                           "RpcMethodNotFound",
+                           "InvalidData",
+                           "NotFound",
+                           "Database",
+                           "Timeout"};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(kind_name(static_cast<ErrorKind>(i)), names[i]);
 }
 

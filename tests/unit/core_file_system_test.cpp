@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Step = FileReadFailure::Step;
 
 class WholeFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "whole-file-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

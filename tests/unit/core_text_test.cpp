@@ -20,11 +20,23 @@ TEST(Ascii, LowercaseTouchesOnlyAsciiCapitals) {
 
 TEST(Ascii, DecimalReader) {
     const std::pair<std::string_view, std::optional<std::uint32_t>> cases[] = {
-        {"0", 0u}, {"+7", 7u}, {"007", 7u}, {"4294967295", 4'294'967'295u}, {"+4294967295", 4'294'967'295u},
-        {"4294967296", std::nullopt}, {"99999999999999999999999", std::nullopt},
-        {"", std::nullopt}, {"+", std::nullopt}, {"++7", std::nullopt}, {"-0", std::nullopt},
-        {"+-7", std::nullopt}, {" 7", std::nullopt}, {"7 ", std::nullopt}, {"7a", std::nullopt},
-        {"0x10", std::nullopt}, {"\xd9\xa3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
+        {"0", 0u},
+        {"+7", 7u},
+        {"007", 7u},
+        {"4294967295", 4'294'967'295u},
+        {"+4294967295", 4'294'967'295u},
+        {"4294967296", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++7", std::nullopt},
+        {"-0", std::nullopt},
+        {"+-7", std::nullopt},
+        {" 7", std::nullopt},
+        {"7 ", std::nullopt},
+        {"7a", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\xd9\xa3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parse_decimal<std::uint32_t>(text), expected) << text;
     EXPECT_EQ(parse_decimal<std::uint8_t>("255"), std::uint8_t{255});
@@ -61,7 +73,7 @@ TEST(UnicodeText, ValidityAndTrimming) {
     const std::pair<std::string_view, std::string_view> trims[] = {
         {"  12  ", "12"},
         {"\xe2\x80\x83\t12 k\xc2\x85", "12 k"},  // EM SPACE, tab, NEL
-        {"\xe3\x80\x80", ""},                  // IDEOGRAPHIC SPACE alone
+        {"\xe3\x80\x80", ""},                    // IDEOGRAPHIC SPACE alone
         {"", ""},
         {" \xff ", "\xff"},  // an invalid byte is no white space
     };

@@ -11,7 +11,9 @@
 namespace admin_cli {
 namespace {
 
-CoreError lost() { return CoreError::io(std::string{kBackgroundTaskFailed}); }
+CoreError lost() {
+    return CoreError::io(std::string{kBackgroundTaskFailed});
+}
 
 TEST(Worker, RunsTheJobOnAnotherThreadAndReturnsItsResult) {
     const auto caller = std::this_thread::get_id();

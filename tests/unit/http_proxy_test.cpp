@@ -58,8 +58,11 @@ ProxyEnvironment environment_of(std::map<std::string, std::string> variables) {
 }
 
 TEST(HttpProxy, ReadsLowerCaseFirst) {
-    auto environment = environment_of({{"http_proxy", "lower:1"}, {"HTTP_PROXY", "upper:1"},
-                                       {"HTTPS_PROXY", "upper:2"}, {"all_proxy", ""}, {"ALL_PROXY", "upper:3"},
+    auto environment = environment_of({{"http_proxy", "lower:1"},
+                                       {"HTTP_PROXY", "upper:1"},
+                                       {"HTTPS_PROXY", "upper:2"},
+                                       {"all_proxy", ""},
+                                       {"ALL_PROXY", "upper:3"},
                                        {"NO_PROXY", "n"}});
     EXPECT_EQ(environment.http, "lower:1");
     EXPECT_EQ(environment.https, "upper:2");

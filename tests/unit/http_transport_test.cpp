@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 // One accepted connection, plain or TLS.
 class Peer {
-public:
+  public:
     Peer(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
     ~Peer() {
         if (ssl_) SSL_free(ssl_);
@@ -77,7 +77,7 @@ public:
         while (!stopping_) std::this_thread::sleep_for(10ms);
     }
 
-private:
+  private:
     bool read_some(std::string& data) {
         char chunk[16384];
         auto n = ssl_ ? SSL_read(ssl_, chunk, sizeof chunk) : ::recv(fd_, chunk, sizeof chunk, 0);
@@ -94,7 +94,7 @@ private:
 // Serves connections one after the other; records every request it reads. Listens on
 // 127.0.0.1 unless told another loopback address (and port, to share one with another server).
 class LoopbackServer {
-public:
+  public:
     using Handler = std::function<void(LoopbackServer&, Peer&)>;
 
     explicit LoopbackServer(Handler handler, SSL_CTX* tls = nullptr, std::string host = "127.0.0.1",
@@ -133,7 +133,7 @@ public:
         return requests_;
     }
 
-private:
+  private:
     void serve() {
         while (!stopping_) {
             pollfd ready{listener_, POLLIN, 0};
@@ -228,9 +228,11 @@ TEST(HttpTransport, SendsExactlyTheseBytes) {
 TEST(HttpTransport, ReadsEveryReplyFraming) {
     const std::tuple<const char*, std::string, unsigned, std::string> cases[] = {
         {"content-length", "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello", 200, "hello"},
-        {"chunked", "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 200, "hello"},
+        {"chunked", "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n", 200,
+         "hello"},
         {"close-delimited", "HTTP/1.1 200 OK\r\n\r\nhello", 200, "hello"},
-        {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nhi", 200, "hi"},
+        {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nhi", 200,
+         "hi"},
         {"other status, body unread", "HTTP/1.1 401 Unauthorized\r\ncontent-length: 9\r\n\r\n", 401, ""},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
         {"redirect without location", "HTTP/1.1 302 Found\r\ncontent-length: 0\r\n\r\n", 302, ""},
@@ -262,16 +264,19 @@ TEST(HttpTransport, BrokenExchangesFailWithTheSendingText) {
         {"garbage", answer("SSH-2.0-OpenSSH_9.2\r\n\r\n")},
         {"head cut short", answer("HTTP/1.1 200 OK\r\ncontent-le")},
         {"closed without reply", answer("")},
-        {"reset", [](LoopbackServer&, Peer& peer) {
+        {"reset",
+         [](LoopbackServer&, Peer& peer) {
              peer.read_request();
              peer.reset();
          }},
-        {"never answers", [](LoopbackServer&, Peer& peer) {
+        {"never answers",
+         [](LoopbackServer&, Peer& peer) {
              peer.read_request();
              peer.wait_until_stopped();
          }},
         // The time-out is a sending failure even when it cuts a body short.
-        {"body stalls", [](LoopbackServer&, Peer& peer) {
+        {"body stalls",
+         [](LoopbackServer&, Peer& peer) {
              peer.read_request();
              peer.write("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort");
              peer.wait_until_stopped();
@@ -293,7 +298,8 @@ TEST(HttpTransport, BrokenBodiesFailWithTheDecodingText) {
         {"bad chunk size", answer("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n")},
         {"announced beyond the limit", answer("HTTP/1.1 200 OK\r\ncontent-length: 1073741825\r\n\r\n{")},
         {"chunk beyond the limit", answer("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n40000001\r\n{")},
-        {"reset in the body", [](LoopbackServer&, Peer& peer) {
+        {"reset in the body",
+         [](LoopbackServer&, Peer& peer) {
              peer.read_request();
              peer.write("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort");
              peer.reset();
@@ -318,9 +324,9 @@ TEST(HttpTransport, RefusedConnectionNamesTheNormalisedUrl) {
         LoopbackServer closed(answer(""));
         unused_port = closed.port();
     }
-    EXPECT_EQ(failure(signed_request("HTTP://127.0.0.1:" + std::to_string(unused_port) + "/.holvane/rpc.admin")),
-              "error sending request for url (http://127.0.0.1:" + std::to_string(unused_port) +
-                  "/.holvane/rpc.admin)");
+    EXPECT_EQ(
+        failure(signed_request("HTTP://127.0.0.1:" + std::to_string(unused_port) + "/.holvane/rpc.admin")),
+        "error sending request for url (http://127.0.0.1:" + std::to_string(unused_port) + "/.holvane/rpc.admin)");
 }
 
 TEST(HttpTransport, RefusesBadRequestsBeforeConnecting) {
@@ -388,14 +394,14 @@ TEST(HttpTransport, RedirectsToAnotherOriginAreRefused) {
     LoopbackServer other_host(answer(ok_reply), nullptr, "127.0.0.2", other_port.port());
     const std::string port = std::to_string(other_port.port());
     const std::string targets[] = {
-        "http://127.0.0.2:" + port + "/.holvane/rpc.admin",  // another host, the same port
-        "http://localhost:" + port + "/.holvane/rpc.admin",  // the same address by another name
-        "https://127.0.0.1:" + port + "/.holvane/rpc.admin", // another scheme
+        "http://127.0.0.2:" + port + "/.holvane/rpc.admin",   // another host, the same port
+        "http://localhost:" + port + "/.holvane/rpc.admin",   // the same address by another name
+        "https://127.0.0.1:" + port + "/.holvane/rpc.admin",  // another scheme
     };
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);
-        LoopbackServer first(answer("HTTP/1.1 307 Temporary Redirect\r\nlocation: " + target +
-                                    "\r\ncontent-length: 0\r\n\r\n"));
+        LoopbackServer first(
+            answer("HTTP/1.1 307 Temporary Redirect\r\nlocation: " + target + "\r\ncontent-length: 0\r\n\r\n"));
         EXPECT_EQ(failure(signed_request(first.origin() + "/.holvane/rpc.admin")),
                   "error following redirect for url (" + first.origin() + "/.holvane/rpc.admin)");
         EXPECT_EQ(first.requests().size(), 1u);
@@ -416,8 +422,8 @@ TEST(HttpTransport, SameOriginRedirectsKeepTheWholeRequest) {
         server.record(request);
         if (request.starts_with("POST /done ")) return peer.write(ok_reply);
         const std::string port = std::to_string(server.port());
-        const std::string locations[] = {"/done", "HTTP://127.0.0.1:" + port + "/done", "http://127.1:" + port + "/done",
-                                         "//0x7f.0.0.1:" + port + "/done"};
+        const std::string locations[] = {"/done", "HTTP://127.0.0.1:" + port + "/done",
+                                         "http://127.1:" + port + "/done", "//0x7f.0.0.1:" + port + "/done"};
         peer.write("HTTP/1.1 308 Permanent Redirect\r\nlocation: " + locations[(server.requests().size() - 1) / 2 % 4] +
                    "\r\ncontent-length: 0\r\n\r\n");
     });
@@ -439,9 +445,10 @@ TEST(HttpTransport, HttpProxyGetsTheAbsoluteForm) {
     EXPECT_EQ(send(signed_request("http://gateway.invalid:8080/.holvane/rpc.admin"), {5, 0}, proxies).body, "ok");
     ASSERT_EQ(proxy.requests().size(), 1u);
     std::string request = proxy.requests()[0];
-    EXPECT_TRUE(request.starts_with("POST http://gateway.invalid:8080/.holvane/rpc.admin HTTP/1.1\r\n"
-                                    "host: gateway.invalid:8080\r\n"
-                                    "content-type: application/json\r\n"))
+    EXPECT_TRUE(
+        request.starts_with("POST http://gateway.invalid:8080/.holvane/rpc.admin HTTP/1.1\r\n"
+                            "host: gateway.invalid:8080\r\n"
+                            "content-type: application/json\r\n"))
         << request;
     EXPECT_NE(request.find("\r\nproxy-authorization: Basic YWRtaW46czNjcmV0\r\ncontent-length: 58\r\n"),
               std::string::npos);
@@ -464,10 +471,9 @@ TEST(HttpTransport, NoProxyGoesDirect) {
 
 // A throwaway certificate authority, made by the openssl command for this run only.
 class HttpsTransport : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("admin-cli-tls-" + std::to_string(::getpid()));
+        directory_ = std::filesystem::temp_directory_path() / ("admin-cli-tls-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory_);
         {
             std::ofstream script(directory_ / "make.sh");
@@ -538,9 +544,9 @@ TEST_F(HttpsTransport, RefusesUntrustedOrMismatchedCertificates) {
 
 TEST_F(HttpsTransport, NeverFollowsARedirectToPlainHttp) {
     LoopbackServer plain(answer(ok_reply));
-    LoopbackServer secure(answer("HTTP/1.1 307 Temporary Redirect\r\nlocation: " + plain.origin() +
-                                 "/\r\ncontent-length: 0\r\n\r\n"),
-                          good_);
+    LoopbackServer secure(
+        answer("HTTP/1.1 307 Temporary Redirect\r\nlocation: " + plain.origin() + "/\r\ncontent-length: 0\r\n\r\n"),
+        good_);
     std::string url = secure.origin("localhost") + "/.holvane/rpc.admin";
     EXPECT_EQ(failure(signed_request(url)), "error following redirect for url (" + url + ")");
     EXPECT_TRUE(plain.requests().empty());

@@ -16,7 +16,8 @@ struct Normalised {
 
 TEST(HttpUrl, NormalisesAndKeepsThePathAsWritten) {
     const Normalised cases[] = {
-        {"HTTP://LocalHost:80/.holvane/rpc.admin", "http://localhost/.holvane/rpc.admin", "/.holvane/rpc.admin", "localhost"},
+        {"HTTP://LocalHost:80/.holvane/rpc.admin", "http://localhost/.holvane/rpc.admin", "/.holvane/rpc.admin",
+         "localhost"},
         {"http://localhost", "http://localhost/", "/", "localhost"},
         {"https://Gw.Example:443", "https://gw.example/", "/", "gw.example"},
         {"https://gw.example:8443/x", "https://gw.example:8443/x", "/x", "gw.example:8443"},
@@ -124,12 +125,9 @@ TEST(HttpUrl, RefusesWhatCannotBeARequestUrl) {
 TEST(HttpUrl, ResolvesRedirectLocations) {
     Url base = parse_url("https://gw.example:8443/a/b/rpc?x=1");
     const std::pair<const char*, const char*> cases[] = {
-        {"http://other/x", "http://other/x"},
-        {"//other:9/y", "https://other:9/y"},
-        {"/root", "https://gw.example:8443/root"},
-        {"next", "https://gw.example:8443/a/b/next"},
-        {"../up", "https://gw.example:8443/a/up"},
-        {"?y=2", "https://gw.example:8443/a/b/rpc?y=2"},
+        {"http://other/x", "http://other/x"},        {"//other:9/y", "https://other:9/y"},
+        {"/root", "https://gw.example:8443/root"},   {"next", "https://gw.example:8443/a/b/next"},
+        {"../up", "https://gw.example:8443/a/up"},   {"?y=2", "https://gw.example:8443/a/b/rpc?y=2"},
         {"", "https://gw.example:8443/a/b/rpc?x=1"},
     };
     for (const auto& [location, text] : cases) {

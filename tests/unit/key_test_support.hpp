@@ -32,7 +32,7 @@ inline void write_file(const fs::path& path, const std::string& text) {
 
 // A fresh directory, removed with everything in it at the end of the test.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string name = (fs::temp_directory_path() / "admin-cli-test-XXXXXX").string();
         if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -50,7 +50,7 @@ public:
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -72,8 +72,8 @@ inline std::vector<std::uint8_t> bytes_of(const std::string& text) {
 
 // The uncompressed public point of a key file, as openssl itself derives it.
 inline std::vector<std::uint8_t> openssl_public_point(const fs::path& key_file) {
-    const std::string der = run("openssl pkey -in '" + key_file.string() +
-                                "' -pubout -ec_conv_form uncompressed -outform DER 2>/dev/null");
+    const std::string der =
+        run("openssl pkey -in '" + key_file.string() + "' -pubout -ec_conv_form uncompressed -outform DER 2>/dev/null");
     return bytes_of(der.size() >= 65 ? der.substr(der.size() - 65) : der);
 }
 

@@ -17,17 +17,16 @@ TEST(Log, LevelNames) {
         const char* text;
         std::optional<LogLevel> level;
     } cases[] = {
-        {"error", LogLevel::Error}, {"warn", LogLevel::Warn}, {"Info", LogLevel::Info},
-        {"DEBUG", LogLevel::Debug}, {"", std::nullopt},       {"warning", std::nullopt},
-        {"off", std::nullopt},      {"info ", std::nullopt},
+        {"error", LogLevel::Error}, {"warn", LogLevel::Warn},  {"Info", LogLevel::Info}, {"DEBUG", LogLevel::Debug},
+        {"", std::nullopt},         {"warning", std::nullopt}, {"off", std::nullopt},    {"info ", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_log_level(c.text), c.level) << c.text;
 }
 
 TEST(Log, OneLinePerRecordWithQuotedFields) {
-    EXPECT_EQ(format_log_record(LogLevel::Warn, "holvane::admin", "Odd\nmessage",
-                                {{"path", "/tmp/a \"b\"\nc"}, {"n", ""}}),
-              R"(WARN holvane::admin: Odd message path="/tmp/a \"b\"\nc" n="")");
+    EXPECT_EQ(
+        format_log_record(LogLevel::Warn, "holvane::admin", "Odd\nmessage", {{"path", "/tmp/a \"b\"\nc"}, {"n", ""}}),
+        R"(WARN holvane::admin: Odd message path="/tmp/a \"b\"\nc" n="")");
 }
 
 TEST(Log, ShowsTheLevelNamedInTheEnvironmentAndMoreSevere) {
@@ -45,8 +44,8 @@ TEST(Log, RecordsOfAFirstKeyLoad) {
     load_admin_key(path);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "INFO holvane::admin: Loading admin key path=\"" + path + "\"\n" +
-                  "WARN holvane::admin: File does not exist. Generating new admin key key_file=\"" + path +
-                  "\"\n" + "INFO holvane::admin: Loading admin key path=\"" + path + "\"\n");
+                  "WARN holvane::admin: File does not exist. Generating new admin key key_file=\"" + path + "\"\n" +
+                  "INFO holvane::admin: Loading admin key path=\"" + path + "\"\n");
 }
 
 }  // namespace

@@ -7,20 +7,22 @@
 #include <string>
 
 class LocalZone {
-public:
+  public:
     explicit LocalZone(const char* zone) {
         if (const char* previous = std::getenv("TZ")) previous_ = previous;
         setenv("TZ", zone, 1);
         tzset();
     }
     ~LocalZone() {
-        if (previous_) setenv("TZ", previous_->c_str(), 1);
-        else unsetenv("TZ");
+        if (previous_)
+            setenv("TZ", previous_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     LocalZone(const LocalZone&) = delete;
     LocalZone& operator=(const LocalZone&) = delete;
 
-private:
+  private:
     std::optional<std::string> previous_;
 };

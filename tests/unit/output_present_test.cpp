@@ -32,7 +32,8 @@ TEST(PresentNothing, ConfirmsUnlessSilent) {
 }
 
 AdminAppView sample_app() {
-    return {"wiki", "The Wiki", true, true, "http://127.0.0.1:8080", {"wiki.example", "w.example"}, {"staff", "ops"}, false};
+    return {"wiki",           "The Wiki", true, true, "http://127.0.0.1:8080", {"wiki.example", "w.example"},
+            {"staff", "ops"}, false};
 }
 
 TEST(PresentApps, TableShowsFlagsAndJoinedLists) {
@@ -93,8 +94,16 @@ TEST(PresentGroups, TableAndJson) {
 // every escape.
 TEST(PresentGroups, JsonEscapesTextAsTheJsonLibraryDoes) {
     std::vector<std::string> texts{
-        "", "plain", "q\"uote", "back\\slash", "\b\f\n\r\t", std::string("nul\0x", 5), "\x01\x1f\x7f",
-        "caf\xC3\xA9 \xE6\x9D\x8E \xF0\x9F\x98\x80", "/slash", "\u2028",
+        "",
+        "plain",
+        "q\"uote",
+        "back\\slash",
+        "\b\f\n\r\t",
+        std::string("nul\0x", 5),
+        "\x01\x1f\x7f",
+        "caf\xC3\xA9 \xE6\x9D\x8E \xF0\x9F\x98\x80",
+        "/slash",
+        "\u2028",
     };
     // Texts far past the writer's first guess of the output's size, so that it grows several
     // times and must carry over everything written before.

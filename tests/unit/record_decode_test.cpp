@@ -14,7 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-Timestamp stamp_of(const std::string& json_text) { return decode_timestamp(json::parse(json_text), "t"); }
+Timestamp stamp_of(const std::string& json_text) {
+    return decode_timestamp(json::parse(json_text), "t");
+}
 
 TEST(TimestampDecode, AcceptsEveryForm) {
     struct Case {
@@ -88,13 +90,11 @@ TEST(TimestampDecode, RefusesBadFormsAndRanges) {
     }
 }
 
-const char* const kUser =
-    R"({"login":"alice","active":2,"kind":"svc","created":1700000000000000000,)"
-    R"("last_login":"2023-11-14T22:13:20Z","groups":["b","a"],"extra":{"x":[1]}})";
+const char* const kUser = R"({"login":"alice","active":2,"kind":"svc","created":1700000000000000000,)"
+                          R"("last_login":"2023-11-14T22:13:20Z","groups":["b","a"],"extra":{"x":[1]}})";
 
 TEST(RecordDecode, DecodesRecordsFromObjectsAndArrays) {
-    auto users = decode_user_list(json::parse(std::string("[") + kUser +
-                                              R"(,["bob",0,"reg",[1,0],1e-9,[]]])"));
+    auto users = decode_user_list(json::parse(std::string("[") + kUser + R"(,["bob",0,"reg",[1,0],1e-9,[]]])"));
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0], (UserInfo{"alice", 2, UserKind::Svc, {1700000000, 0}, {1700000000, 0}, {"b", "a"}}));
     EXPECT_EQ(users[1], (UserInfo{"bob", 0, UserKind::Reg, {1, 0}, {0, 1}, {}}));

@@ -20,8 +20,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 std::vector<std::uint8_t> base64_decode(const std::string& text) {
     std::vector<std::uint8_t> out(text.size());
-    const int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
+    const int length =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (length < 0) return {};
     std::size_t padding = 0;
     for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
@@ -32,15 +32,13 @@ std::vector<std::uint8_t> base64_decode(const std::string& text) {
 // An ecdsa-p256-sha256 verifier built straight on OpenSSL: r || s back to DER, then verify.
 bool verifies(const std::string& base, const std::string& signature_base64) {
     const std::string pem = read_file(fixture("test-key-ecc-p256.pub.pem"));
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                  BIO_free};
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{
-        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free};
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio{BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                            EVP_PKEY_free};
     const auto raw = base64_decode(signature_base64);
     if (!key || raw.size() != 64) return false;
     std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature{ECDSA_SIG_new(), ECDSA_SIG_free};
-    ECDSA_SIG_set0(signature.get(), BN_bin2bn(raw.data(), 32, nullptr),
-                   BN_bin2bn(raw.data() + 32, 32, nullptr));
+    ECDSA_SIG_set0(signature.get(), BN_bin2bn(raw.data(), 32, nullptr), BN_bin2bn(raw.data() + 32, 32, nullptr));
     unsigned char* der = nullptr;
     const int der_length = i2d_ECDSA_SIG(signature.get(), &der);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
@@ -115,8 +113,8 @@ TEST(RequestSigning, SignatureParametersOfAKnownKey) {
     const RequestSigner signer(published_key(dir), 1700000000);
     EXPECT_EQ(signer.key_id(), published_key_id);
     EXPECT_EQ(signer.signature_input(),
-              R"(sig=("date" "content-digest");created=1700000000;alg="ecdsa-p256-sha256";keyid=")" +
-                  published_key_id + "\"");
+              R"(sig=("date" "content-digest");created=1700000000;alg="ecdsa-p256-sha256";keyid=")" + published_key_id +
+                  "\"");
 }
 
 TEST(RequestSigning, SignsDateAndDigestAndKeepsEverythingElse) {

@@ -27,18 +27,20 @@ struct Exchange {
 };
 
 class FakeTransport : public HttpTransport {
-public:
+  public:
     explicit FakeTransport(Exchange& exchange) : exchange_(exchange) {}
     HttpResponse send(const HttpRequest& request) override {
         exchange_.sent.push_back(request);
         return exchange_.reply;
     }
 
-private:
+  private:
     Exchange& exchange_;
 };
 
-void fake_sign(HttpRequest& request) { request.add_header("signature", "sig=:fake:"); }
+void fake_sign(HttpRequest& request) {
+    request.add_header("signature", "sig=:fake:");
+}
 
 RpcClient make_client(Exchange& exchange, SignRequest sign = fake_sign, std::string base = "http://gw:8080") {
     return RpcClient(std::move(base), std::make_unique<FakeTransport>(exchange), std::move(sign));
@@ -70,7 +72,10 @@ TEST(RpcClient, SendsEachAdminMethodWithItsExactBody) {
         {[](AdminApi& api) { api.set_password("jürgen", SecretString{"ß€"}); }, "null",
          R"("admin.user.set_password","params":{"password":"ß€","user":"jürgen"}})"},
         {[](AdminApi& api) { api.invalidate("bob"); }, "null", R"("admin.invalidate","params":{"user":"bob"}})"},
-        {[](AdminApi& api) { api.issue_app_token("bob", {"app-b", "app-a"}, 30); }, R"({"token":"t","exp":1})",
+        {[](AdminApi& api) {
+             api.issue_app_token("bob", {"app-b", "app-a"}, 30);
+         },
+         R"({"token":"t","exp":1})",
          R"("admin.user.issue_app_token","params":{"apps":["app-b","app-a"],"exp":2592000,"user":"bob"}})"},
         {[](AdminApi& api) { api.issue_app_token("bob", {"a,b"}, std::nullopt); }, R"({"token":"t","exp":1})",
          R"("admin.user.issue_app_token","params":{"apps":["a,b"],"exp":null,"user":"bob"}})"},
@@ -163,7 +168,9 @@ TEST(RpcClient, RefusesBeforeSending) {
 
     auto client = make_client(exchange, [](HttpRequest&) { throw CoreError::failed("signing refused"); });
     EXPECT_EQ(failure_of([&] { client.call("admin.test", json::object()); }), R"(Failed("signing refused"))");
-    EXPECT_EQ(failure_of([&] { client.call("admin.test", json{{"user", "bad\xff"}}); }).substr(0, 13),
+    EXPECT_EQ(failure_of([&] {
+                  client.call("admin.test", json{{"user", "bad\xff"}});
+              }).substr(0, 13),
               "InvalidData(\"");
 
     AdminApi api{client};
@@ -189,14 +196,16 @@ TEST(RpcClient, ReportsEveryReplyFailure) {
         {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})",
          R"(Failed("RPC Error -32601: Method not found"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000}})", R"(Failed("RPC Error -32000"))"},
-        {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":null,"data":1}})", R"(Failed("RPC Error -32000"))"},
+        {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":null,"data":1}})",
+         R"(Failed("RPC Error -32000"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":[32767,"max"]})", R"(Failed("RPC Error 32767: max"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":[-32768,null]})", R"(Failed("RPC Error -32768"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":70000,"message":"x"}})",
          R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32769}})", R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":1.0}})", R"(Failed("error decoding response body"))"},
-        {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":5}})", R"(Failed("error decoding response body"))"},
+        {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":5}})",
+         R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":{"message":"x"}})", R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":"2.0","id":1,"error":[1]})", R"(Failed("error decoding response body"))"},
         {200, R"({"jsonrpc":2,"id":1,"result":null})", R"(Failed("error decoding response body"))"},
@@ -253,7 +262,8 @@ TEST(RpcClient, ResultDecodeFailuresAreInvalidData) {
     AdminApi api{client};
     EXPECT_EQ(failure_of([&] { api.create_group("g"); }), R"(InvalidData("result: expected null, found object"))");
     exchange.reply.body = R"({"jsonrpc":"2.0","id":1,"result":null})";
-    EXPECT_EQ(failure_of([&] { api.test(); }), R"(InvalidData("result: expected an object or an empty array, found null"))");
+    EXPECT_EQ(failure_of([&] { api.test(); }),
+              R"(InvalidData("result: expected an object or an empty array, found null"))");
 }
 
 std::string nested(std::size_t levels, const std::string& inner) {
@@ -268,12 +278,9 @@ TEST(RpcClient, NestingCapIsExact) {
         bool accepted;
     };
     const Case cases[] = {
-        {nested(128, ""), true},
-        {nested(127, "1"), true},
-        {nested(127, "{}"), true},
-        {nested(127, R"({"a":1})"), false},
-        {nested(128, "1"), false},
-        {nested(129, ""), false},
+        {nested(128, ""), true},   {nested(127, "1"), true},
+        {nested(127, "{}"), true}, {nested(127, R"({"a":1})"), false},
+        {nested(128, "1"), false}, {nested(129, ""), false},
     };
     for (const auto& c : cases) {
         Exchange exchange;
@@ -306,7 +313,8 @@ TEST(RpcClient, StreamedResultsDecideAsWholeValuesWould) {
         {reply + R"([{"login":5,"login":"b","active":1,"kind":"reg","created":0,"last_login":0,"groups":[]}]})", "b"},
         {reply + R"([{"login":"b","active":1,"kind":"reg","created":0,"last_login":0,"groups":[],"groups":[1]}]})",
          R"(InvalidData("result[0].groups[0]: expected a string, found number"))"},
-        {reply + R"([{"login":"b","active":1,"kind":"reg","created":0,"last_login":[1,2],"last_login":[1],"groups":[]}]})",
+        {reply +
+             R"([{"login":"b","active":1,"kind":"reg","created":0,"last_login":[1,2],"last_login":[1],"groups":[]}]})",
          R"(InvalidData("result[0].last_login: expected [seconds, nanoseconds] with exactly two elements"))"},
         {reply + R"([1],"result":[]})", ""},
         {reply + R"([]})", ""},

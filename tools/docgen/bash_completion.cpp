@@ -58,25 +58,30 @@ _admin_cli() {
     local path="" i
     for ((i = 1; i < cword; i++)); do
         case "$path:${words[i]}" in
-            )" + value_patterns(true) + "|" + value_patterns(false) + R"() ((i++)) ;;
-            )" + subcommand_patterns + R"() path="${path:+$path }${words[i]}" ;;
+            )" +
+           value_patterns(true) + "|" + value_patterns(false) + R"() ((i++)) ;;
+            )" +
+           subcommand_patterns + R"() path="${path:+$path }${words[i]}" ;;
         esac
     done
 
     case "$path:$prev" in
-        )" + value_patterns(true) + R"()
+        )" +
+           value_patterns(true) + R"()
             if declare -F _filedir >/dev/null 2>&1; then
                 _filedir
             else
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             fi
             return ;;
-        )" + value_patterns(false) + R"() return ;;  # a name: nothing to offer
+        )" +
+           value_patterns(false) + R"() return ;;  # a name: nothing to offer
     esac
 
     local options="" commands=""
     case "$path" in
-)" + levels + R"(        *) return ;;  # inside help
+)" + levels +
+           R"(        *) return ;;  # inside help
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -29,8 +29,7 @@ std::string fish_completion() {
             command_cases += " " + quoted(std::string{command.path} + ":" + std::string{command_name(*child)});
             lines += at(command) + " -a " + quoted(command_name(*child)) + " -d " + quoted(child->summary) + "\n";
         }
-        if (view.is_group())
-            lines += at(command) + " -a help -d " + quoted(kHelpCommandText) + "\n";
+        if (view.is_group()) lines += at(command) + " -a help -d " + quoted(kHelpCommandText) + "\n";
         for (const OptionEntry& option : command.options) {
             std::string line = at(command);
             if (option.short_name != '\0') line += std::string{" -s "} + option.short_name;
@@ -59,9 +58,11 @@ function __admin_cli_path
             continue
         end
         switch "$path:$word"
-            case)" + value_cases + R"(
+            case)" +
+           value_cases + R"(
                 set skip 1
-            case)" + command_cases + R"(
+            case)" +
+           command_cases + R"(
                 set path (string trim -- "$path $word")
         end
     end

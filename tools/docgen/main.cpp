@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
     const std::pair<const char*, std::string> files[] = {
-        {"admin-cli.1", docgen::man_page()},         {"admin-cli.bash", docgen::bash_completion()},
-        {"_admin-cli", docgen::zsh_completion()},    {"admin-cli.fish", docgen::fish_completion()},
+        {"admin-cli.1", docgen::man_page()},      {"admin-cli.bash", docgen::bash_completion()},
+        {"_admin-cli", docgen::zsh_completion()}, {"admin-cli.fish", docgen::fish_completion()},
         {"usage.txt", docgen::usage_block()},
     };
     for (const auto& [name, text] : files) {

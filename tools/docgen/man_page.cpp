@@ -7,9 +7,12 @@ namespace {
 std::string literal(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
     }
     return out;
 }
@@ -49,7 +52,8 @@ std::string command_synopsis(const CommandEntry& command) {
         out += option.required ? " " + word : " [" + word + "]";
         if (option.arity == Arity::Repeated) out += "...";
     }
-    for (const PositionalEntry& positional : command.positionals) out += " \\fI" + literal(positional.value_name) + "\\fR";
+    for (const PositionalEntry& positional : command.positionals)
+        out += " \\fI" + literal(positional.value_name) + "\\fR";
     return out;
 }
 

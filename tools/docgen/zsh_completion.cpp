@@ -7,9 +7,12 @@ namespace {
 std::string zsh_quoted(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else if (c == '[' || c == ']' || c == ':' || c == '\\') out += std::string{"\\"} + c;
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else if (c == '[' || c == ']' || c == ':' || c == '\\')
+            out += std::string{"\\"} + c;
+        else
+            out += c;
     }
     return out;
 }
@@ -72,7 +75,8 @@ std::string function_for(const CommandView& view) {
 }  // namespace
 
 std::string zsh_completion() {
-    std::string out = "#compdef admin-cli\n# zsh completion for admin-cli, generated from the program's command table.\n\n";
+    std::string out =
+        "#compdef admin-cli\n# zsh completion for admin-cli, generated from the program's command table.\n\n";
     for (const CommandView& view : command_views()) out += function_for(view);
     return out + "_admin-cli \"$@\"\n";
 }

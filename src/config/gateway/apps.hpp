@@ -28,13 +28,17 @@ struct WebSocketSettings {
     friend bool operator==(const WebSocketSettings&, const WebSocketSettings&) = default;
 };
 
-inline const RecordReader<WebSocketSettings> kWebSocket{"websocket", UnknownKeys::reject, Positional::accepted, {
-    key("read_buffer", &WebSocketSettings::read_buffer, read_count),
-    key("write_buffer", &WebSocketSettings::write_buffer, read_count),
-    key("max_message_size", &WebSocketSettings::max_message_size, read_count),
-    key("max_frame_size", &WebSocketSettings::max_frame_size, read_count),
-    key("strict", &WebSocketSettings::strict, read_boolean),
-}};
+inline const RecordReader<WebSocketSettings> kWebSocket{
+    "websocket",
+    UnknownKeys::reject,
+    Positional::accepted,
+    {
+        key("read_buffer", &WebSocketSettings::read_buffer, read_count),
+        key("write_buffer", &WebSocketSettings::write_buffer, read_count),
+        key("max_message_size", &WebSocketSettings::max_message_size, read_count),
+        key("max_frame_size", &WebSocketSettings::max_frame_size, read_count),
+        key("strict", &WebSocketSettings::strict, read_boolean),
+    }};
 
 enum class AppClientProtocol { http1_0, http1_1, http2 };
 
@@ -68,26 +72,30 @@ struct AppConfig {
     friend bool operator==(const AppConfig&, const AppConfig&) = default;
 };
 
-inline const RecordReader<AppConfig> kApp{"app", UnknownKeys::reject, Positional::accepted, {
-    key("name", &AppConfig::name, read_text),
-    key("allow_tokens", &AppConfig::allow_tokens, read_boolean),
-    key("allow_groups", &AppConfig::allow_groups, read_text_list),
-    key("url", &AppConfig::url, read_text),
-    key("icon", &AppConfig::icon, read_text),
-    key("icon_image", &AppConfig::icon_image, list_of(read_byte)),
-    key("hosts", &AppConfig::hosts, read_text_list),
-    key("remote", &AppConfig::remote, read_text, required),
-    key("compress", &AppConfig::compress, read_boolean),
-    key("client", &AppConfig::client, choice_of(kClientProtocols)),
-    key("timeout", &AppConfig::timeout, read_duration),
-    key("use_auth", &AppConfig::use_auth, read_boolean),
-    key("holvane_api", &AppConfig::holvane_api, read_boolean),
-    key("hidden", &AppConfig::hidden, read_boolean),
-    key("skip_remote_tls_verify", &AppConfig::skip_remote_tls_verify, read_boolean),
-    key("websocket", &AppConfig::websocket, std::cref(kWebSocket)),
-    key("settings", &AppConfig::settings, read_json_value),
-    key("allow", &AppConfig::allow, read_ip_network_list),
-}};
+inline const RecordReader<AppConfig> kApp{
+    "app",
+    UnknownKeys::reject,
+    Positional::accepted,
+    {
+        key("name", &AppConfig::name, read_text),
+        key("allow_tokens", &AppConfig::allow_tokens, read_boolean),
+        key("allow_groups", &AppConfig::allow_groups, read_text_list),
+        key("url", &AppConfig::url, read_text),
+        key("icon", &AppConfig::icon, read_text),
+        key("icon_image", &AppConfig::icon_image, list_of(read_byte)),
+        key("hosts", &AppConfig::hosts, read_text_list),
+        key("remote", &AppConfig::remote, read_text, required),
+        key("compress", &AppConfig::compress, read_boolean),
+        key("client", &AppConfig::client, choice_of(kClientProtocols)),
+        key("timeout", &AppConfig::timeout, read_duration),
+        key("use_auth", &AppConfig::use_auth, read_boolean),
+        key("holvane_api", &AppConfig::holvane_api, read_boolean),
+        key("hidden", &AppConfig::hidden, read_boolean),
+        key("skip_remote_tls_verify", &AppConfig::skip_remote_tls_verify, read_boolean),
+        key("websocket", &AppConfig::websocket, std::cref(kWebSocket)),
+        key("settings", &AppConfig::settings, read_json_value),
+        key("allow", &AppConfig::allow, read_ip_network_list),
+    }};
 
 struct Headers {
     std::string jwt_assertion = "X-JWT-Assertion";
@@ -99,12 +107,15 @@ struct Headers {
     friend bool operator==(const Headers&, const Headers&) = default;
 };
 
-inline const RecordReader<Headers> kHeaders{"headers", UnknownKeys::reject, Positional::accepted, {
-    key("jwt_assertion", &Headers::jwt_assertion, read_text),
-    key("user", &Headers::user, read_text),
-    key("real_ip", &Headers::real_ip, read_text),
-    key("authorization", &Headers::authorization, read_text),
-    key("via", &Headers::via, read_text),
-}};
+inline const RecordReader<Headers> kHeaders{"headers",
+                                            UnknownKeys::reject,
+                                            Positional::accepted,
+                                            {
+                                                key("jwt_assertion", &Headers::jwt_assertion, read_text),
+                                                key("user", &Headers::user, read_text),
+                                                key("real_ip", &Headers::real_ip, read_text),
+                                                key("authorization", &Headers::authorization, read_text),
+                                                key("via", &Headers::via, read_text),
+                                            }};
 
 }  // namespace admin_cli

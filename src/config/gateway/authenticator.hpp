@@ -28,13 +28,17 @@ struct PasswordPolicy {
     friend bool operator==(const PasswordPolicy&, const PasswordPolicy&) = default;
 };
 
-inline const RecordReader<PasswordPolicy> kPasswordPolicy{"policy", UnknownKeys::ignore, Positional::refused, {
-    key("min_length", &PasswordPolicy::min_length, read_non_negative_integer),
-    key("require_uppercase", &PasswordPolicy::require_uppercase, read_boolean),
-    key("require_lowercase", &PasswordPolicy::require_lowercase, read_boolean),
-    key("require_digit", &PasswordPolicy::require_digit, read_boolean),
-    key("require_special", &PasswordPolicy::require_special, read_boolean),
-}};
+inline const RecordReader<PasswordPolicy> kPasswordPolicy{
+    "policy",
+    UnknownKeys::ignore,
+    Positional::refused,
+    {
+        key("min_length", &PasswordPolicy::min_length, read_non_negative_integer),
+        key("require_uppercase", &PasswordPolicy::require_uppercase, read_boolean),
+        key("require_lowercase", &PasswordPolicy::require_lowercase, read_boolean),
+        key("require_digit", &PasswordPolicy::require_digit, read_boolean),
+        key("require_special", &PasswordPolicy::require_special, read_boolean),
+    }};
 
 struct NoAuthenticator {
     friend bool operator==(const NoAuthenticator&, const NoAuthenticator&) = default;
@@ -45,18 +49,26 @@ struct HtpasswdAuthenticator {
     friend bool operator==(const HtpasswdAuthenticator&, const HtpasswdAuthenticator&) = default;
 };
 
-inline const RecordReader<HtpasswdAuthenticator> kHtpasswdParams{"htpasswd", UnknownKeys::reject, Positional::refused, {
-    key("path", &HtpasswdAuthenticator::path, read_text, required),
-}};
+inline const RecordReader<HtpasswdAuthenticator> kHtpasswdParams{
+    "htpasswd",
+    UnknownKeys::reject,
+    Positional::refused,
+    {
+        key("path", &HtpasswdAuthenticator::path, read_text, required),
+    }};
 
 struct DbAuthenticator {
     std::optional<PasswordPolicy> policy;  // absent differs from a policy of defaults
     friend bool operator==(const DbAuthenticator&, const DbAuthenticator&) = default;
 };
 
-inline const RecordReader<DbAuthenticator> kDbParams{"db", UnknownKeys::reject, Positional::refused, {
-    key("policy", &DbAuthenticator::policy, std::cref(kPasswordPolicy)),
-}};
+inline const RecordReader<DbAuthenticator> kDbParams{
+    "db",
+    UnknownKeys::reject,
+    Positional::refused,
+    {
+        key("policy", &DbAuthenticator::policy, std::cref(kPasswordPolicy)),
+    }};
 
 enum class DirectoryProvider { generic, msad, authentik };
 
@@ -84,19 +96,23 @@ struct DirectoryAuthenticator {
     friend bool operator==(const DirectoryAuthenticator&, const DirectoryAuthenticator&) = default;
 };
 
-inline const RecordReader<DirectoryAuthenticator> kDirectoryParams{"ldap", UnknownKeys::ignore, Positional::refused, {
-    key("path", &DirectoryAuthenticator::path, read_text, required),
-    key("service_user", &DirectoryAuthenticator::service_user, read_text, required),
-    key("service_password", &DirectoryAuthenticator::service_password, read_text, required),
-    key("url", &DirectoryAuthenticator::url, read_text, required),
-    key("starttls", &DirectoryAuthenticator::starttls, read_boolean),
-    key("ca", &DirectoryAuthenticator::ca, read_text),
-    key("no_tls_verify", &DirectoryAuthenticator::no_tls_verify, read_boolean),
-    key("provider", &DirectoryAuthenticator::provider, choice_of(kProviders)),
-    key("timeout", &DirectoryAuthenticator::timeout, read_duration),
-    key("pool_size", &DirectoryAuthenticator::pool_size, read_non_negative_integer),
-    key("auth_pool_size", &DirectoryAuthenticator::auth_pool_size, read_non_negative_integer),
-}};
+inline const RecordReader<DirectoryAuthenticator> kDirectoryParams{
+    "ldap",
+    UnknownKeys::ignore,
+    Positional::refused,
+    {
+        key("path", &DirectoryAuthenticator::path, read_text, required),
+        key("service_user", &DirectoryAuthenticator::service_user, read_text, required),
+        key("service_password", &DirectoryAuthenticator::service_password, read_text, required),
+        key("url", &DirectoryAuthenticator::url, read_text, required),
+        key("starttls", &DirectoryAuthenticator::starttls, read_boolean),
+        key("ca", &DirectoryAuthenticator::ca, read_text),
+        key("no_tls_verify", &DirectoryAuthenticator::no_tls_verify, read_boolean),
+        key("provider", &DirectoryAuthenticator::provider, choice_of(kProviders)),
+        key("timeout", &DirectoryAuthenticator::timeout, read_duration),
+        key("pool_size", &DirectoryAuthenticator::pool_size, read_non_negative_integer),
+        key("auth_pool_size", &DirectoryAuthenticator::auth_pool_size, read_non_negative_integer),
+    }};
 
 struct PlatformAuthenticator {
     std::vector<std::string> auth_svcs;
@@ -104,10 +120,14 @@ struct PlatformAuthenticator {
     friend bool operator==(const PlatformAuthenticator&, const PlatformAuthenticator&) = default;
 };
 
-inline const RecordReader<PlatformAuthenticator> kPlatformParams{"vantor", UnknownKeys::reject, Positional::refused, {
-    key("auth_svcs", &PlatformAuthenticator::auth_svcs, read_text_list, required),
-    key("timeout", &PlatformAuthenticator::timeout, read_duration),
-}};
+inline const RecordReader<PlatformAuthenticator> kPlatformParams{
+    "vantor",
+    UnknownKeys::reject,
+    Positional::refused,
+    {
+        key("auth_svcs", &PlatformAuthenticator::auth_svcs, read_text_list, required),
+        key("timeout", &PlatformAuthenticator::timeout, read_duration),
+    }};
 
 using AuthenticatorConfig = std::variant<NoAuthenticator, HtpasswdAuthenticator, DbAuthenticator,
                                          DirectoryAuthenticator, PlatformAuthenticator>;

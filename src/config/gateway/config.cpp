@@ -7,7 +7,9 @@ constexpr std::string_view kAnyAddressPrefix = "0.0.0.0:";
 
 }  // namespace
 
-Config read_gateway_config(const toml::table& document) { return kConfig(document); }
+Config read_gateway_config(const toml::table& document) {
+    return kConfig(document);
+}
 
 ClientConfig to_client_config(const Config& config) {
     if (config.listener.empty()) throw CoreError::failed("No listeners configured");

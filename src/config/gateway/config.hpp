@@ -32,18 +32,22 @@ struct Config {
 };
 
 // `listener` and `app` take arrays only; a single table under either key is refused.
-inline const RecordReader<Config> kConfig{"config", UnknownKeys::reject, Positional::refused, {
-    key("auth", &Config::auth, std::cref(kAuth)),
-    key("vapi", &Config::vapi, std::cref(kVapi)),
-    key("listener", &Config::listener, list_of(std::cref(kListener))),
-    key("server", &Config::server, std::cref(kServer), required),
-    key("ml", &Config::ml, std::cref(kMl)),
-    key("db", &Config::db, std::cref(kDb)),
-    key("websocket_default", &Config::websocket_default, std::cref(kWebSocket)),
-    key("admin", &Config::admin, std::cref(kAdmin)),
-    key("app", &Config::app, list_of(std::cref(kApp))),
-    key("headers", &Config::headers, std::cref(kHeaders)),
-}};
+inline const RecordReader<Config> kConfig{
+    "config",
+    UnknownKeys::reject,
+    Positional::refused,
+    {
+        key("auth", &Config::auth, std::cref(kAuth)),
+        key("vapi", &Config::vapi, std::cref(kVapi)),
+        key("listener", &Config::listener, list_of(std::cref(kListener))),
+        key("server", &Config::server, std::cref(kServer), required),
+        key("ml", &Config::ml, std::cref(kMl)),
+        key("db", &Config::db, std::cref(kDb)),
+        key("websocket_default", &Config::websocket_default, std::cref(kWebSocket)),
+        key("admin", &Config::admin, std::cref(kAdmin)),
+        key("app", &Config::app, list_of(std::cref(kApp))),
+        key("headers", &Config::headers, std::cref(kHeaders)),
+    }};
 
 // Reads the document's top-level table; throws InvalidData when it is no gateway file.
 Config read_gateway_config(const toml::table& document);

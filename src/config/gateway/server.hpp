@@ -30,16 +30,19 @@ struct ServerConfig {
     friend bool operator==(const ServerConfig&, const ServerConfig&) = default;
 };
 
-inline const RecordReader<ServerConfig> kServer{"server", UnknownKeys::reject, Positional::accepted, {
-    key("timeout", &ServerConfig::timeout, read_duration, required),
-    key("master_threads", &ServerConfig::master_threads, read_count),
-    key("worker_threads", &ServerConfig::worker_threads, read_count),
-    key("http_log", &ServerConfig::http_log, read_text),
-    key("default_app", &ServerConfig::default_app, read_text),
-    key("max_body_size", &ServerConfig::max_body_size, read_count),
-    key("user", &ServerConfig::user, read_text),
-    key("remote_real_ip", &ServerConfig::remote_real_ip, read_text),
-}};
+inline const RecordReader<ServerConfig> kServer{"server",
+                                                UnknownKeys::reject,
+                                                Positional::accepted,
+                                                {
+                                                    key("timeout", &ServerConfig::timeout, read_duration, required),
+                                                    key("master_threads", &ServerConfig::master_threads, read_count),
+                                                    key("worker_threads", &ServerConfig::worker_threads, read_count),
+                                                    key("http_log", &ServerConfig::http_log, read_text),
+                                                    key("default_app", &ServerConfig::default_app, read_text),
+                                                    key("max_body_size", &ServerConfig::max_body_size, read_count),
+                                                    key("user", &ServerConfig::user, read_text),
+                                                    key("remote_real_ip", &ServerConfig::remote_real_ip, read_text),
+                                                }};
 
 enum class TlsProtocol { tls1_2, tls1_3 };
 
@@ -56,11 +59,15 @@ struct TlsConfig {
     friend bool operator==(const TlsConfig&, const TlsConfig&) = default;
 };
 
-inline const RecordReader<TlsConfig> kTls{"tls", UnknownKeys::reject, Positional::accepted, {
-    key("cert", &TlsConfig::cert, read_text, required),
-    key("key", &TlsConfig::key, read_text, required),
-    key("protocols", &TlsConfig::protocols, list_of(choice_of(kTlsProtocols))),
-}};
+inline const RecordReader<TlsConfig> kTls{
+    "tls",
+    UnknownKeys::reject,
+    Positional::accepted,
+    {
+        key("cert", &TlsConfig::cert, read_text, required),
+        key("key", &TlsConfig::key, read_text, required),
+        key("protocols", &TlsConfig::protocols, list_of(choice_of(kTlsProtocols))),
+    }};
 
 enum class ListenerProtocol { http1, http2 };
 
@@ -83,15 +90,19 @@ struct ListenerConfig {
     friend bool operator==(const ListenerConfig&, const ListenerConfig&) = default;
 };
 
-inline const RecordReader<ListenerConfig> kListener{"listener", UnknownKeys::reject, Positional::accepted, {
-    key("bind", &ListenerConfig::bind, read_text, required),
-    key("max_clients", &ListenerConfig::max_clients, read_count),
-    key("max_workers", &ListenerConfig::max_workers, read_count),
-    key("tls", &ListenerConfig::tls, std::cref(kTls)),
-    key("app", &ListenerConfig::app, read_text),
-    key("protocol", &ListenerConfig::protocol, choice_of(kListenerProtocols)),
-    key("allow", &ListenerConfig::allow, read_ip_network_list),
-}};
+inline const RecordReader<ListenerConfig> kListener{
+    "listener",
+    UnknownKeys::reject,
+    Positional::accepted,
+    {
+        key("bind", &ListenerConfig::bind, read_text, required),
+        key("max_clients", &ListenerConfig::max_clients, read_count),
+        key("max_workers", &ListenerConfig::max_workers, read_count),
+        key("tls", &ListenerConfig::tls, std::cref(kTls)),
+        key("app", &ListenerConfig::app, read_text),
+        key("protocol", &ListenerConfig::protocol, choice_of(kListenerProtocols)),
+        key("allow", &ListenerConfig::allow, read_ip_network_list),
+    }};
 
 struct AdminConfig {
     std::string key_file;
@@ -101,10 +112,13 @@ struct AdminConfig {
     friend bool operator==(const AdminConfig&, const AdminConfig&) = default;
 };
 
-inline const RecordReader<AdminConfig> kAdmin{"admin", UnknownKeys::reject, Positional::accepted, {
-    key("key_file", &AdminConfig::key_file, read_text, required),
-    key("allow", &AdminConfig::allow, read_ip_network_list, required),
-    key("max_time_diff", &AdminConfig::max_time_diff, read_duration),
-}};
+inline const RecordReader<AdminConfig> kAdmin{"admin",
+                                              UnknownKeys::reject,
+                                              Positional::accepted,
+                                              {
+                                                  key("key_file", &AdminConfig::key_file, read_text, required),
+                                                  key("allow", &AdminConfig::allow, read_ip_network_list, required),
+                                                  key("max_time_diff", &AdminConfig::max_time_diff, read_duration),
+                                              }};
 
 }  // namespace admin_cli

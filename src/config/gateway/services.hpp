@@ -23,11 +23,14 @@ struct DbConfig {
     friend bool operator==(const DbConfig&, const DbConfig&) = default;
 };
 
-inline const RecordReader<DbConfig> kDb{"db", UnknownKeys::ignore, Positional::refused, {
-    key("uri", &DbConfig::uri, read_text, required),
-    key("pool_size", &DbConfig::pool_size, read_count, required),
-    key("timeout", &DbConfig::timeout, read_duration, required),
-}};
+inline const RecordReader<DbConfig> kDb{"db",
+                                        UnknownKeys::ignore,
+                                        Positional::refused,
+                                        {
+                                            key("uri", &DbConfig::uri, read_text, required),
+                                            key("pool_size", &DbConfig::pool_size, read_count, required),
+                                            key("timeout", &DbConfig::timeout, read_duration, required),
+                                        }};
 
 struct MlConfig {
     std::optional<std::string> extractor_output;
@@ -36,10 +39,13 @@ struct MlConfig {
     friend bool operator==(const MlConfig&, const MlConfig&) = default;
 };
 
-inline const RecordReader<MlConfig> kMl{"ml", UnknownKeys::reject, Positional::refused, {
-    key("extractor_output", &MlConfig::extractor_output, read_text),
-    key("window_size", &MlConfig::window_size, read_duration),
-}};
+inline const RecordReader<MlConfig> kMl{"ml",
+                                        UnknownKeys::reject,
+                                        Positional::refused,
+                                        {
+                                            key("extractor_output", &MlConfig::extractor_output, read_text),
+                                            key("window_size", &MlConfig::window_size, read_duration),
+                                        }};
 
 struct BusConfig {
     std::string path = "/opt/vantor4/var/bus.ipc";
@@ -48,9 +54,12 @@ struct BusConfig {
 };
 
 // The bus path has a default only for an absent `bus` key; a present table must name it.
-inline const RecordReader<BusConfig> kBus{"bus", UnknownKeys::ignore, Positional::refused, {
-    key("path", &BusConfig::path, read_text, required),
-}};
+inline const RecordReader<BusConfig> kBus{"bus",
+                                          UnknownKeys::ignore,
+                                          Positional::refused,
+                                          {
+                                              key("path", &BusConfig::path, read_text, required),
+                                          }};
 
 struct VapiConfig {
     std::string id = "holvane";
@@ -60,10 +69,13 @@ struct VapiConfig {
     friend bool operator==(const VapiConfig&, const VapiConfig&) = default;
 };
 
-inline const RecordReader<VapiConfig> kVapi{"vapi", UnknownKeys::reject, Positional::refused, {
-    key("id", &VapiConfig::id, read_text),
-    key("bus", &VapiConfig::bus, std::cref(kBus)),
-    key("timeout", &VapiConfig::timeout, read_duration),
-}};
+inline const RecordReader<VapiConfig> kVapi{"vapi",
+                                            UnknownKeys::reject,
+                                            Positional::refused,
+                                            {
+                                                key("id", &VapiConfig::id, read_text),
+                                                key("bus", &VapiConfig::bus, std::cref(kBus)),
+                                                key("timeout", &VapiConfig::timeout, read_duration),
+                                            }};
 
 }  // namespace admin_cli
