@@ -1,6 +1,6 @@
 #include "admin/content_digest.hpp"
 
-#include "admin/base64.hpp"
+#include "core/base64.hpp"
 
 #include <openssl/sha.h>
 

@@ -1,6 +1,6 @@
 #include "admin/key_file_text.hpp"
 
-#include "admin/base64.hpp"
+#include "core/base64.hpp"
 #include "admin/der_reader.hpp"
 #include "admin/openssl_error.hpp"
 #include "core/error.hpp"

@@ -1,6 +1,6 @@
 #include "admin/request_signer.hpp"
 
-#include "admin/base64.hpp"
+#include "core/base64.hpp"
 #include "admin/content_digest.hpp"
 #include "admin/http_date.hpp"
 #include "admin/openssl_error.hpp"

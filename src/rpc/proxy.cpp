@@ -1,6 +1,6 @@
 #include "rpc/proxy.hpp"
 
-#include "admin/base64.hpp"
+#include "core/base64.hpp"
 #include "core/ascii.hpp"
 #include "core/error.hpp"
 #include "core/ip_network.hpp"
