@@ -89,7 +89,7 @@ std::string user_list_reply(int users) {
 }
 
 std::vector<UserInfo> decode_users(const std::string& body) {
-    return decode_result<std::vector<UserInfo>>([&](JsonEvents& result) { read_reply(body, result); });
+    return decode_result<std::vector<UserInfo>>([&](JsonEvents& result) { read_rpc_reply(body, result); });
 }
 
 void BM_DecodeUserList(benchmark::State& state) {

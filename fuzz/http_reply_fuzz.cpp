@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes{reinterpret_cast<const char*>(data + 1), size - 1};
     admin_cli::HttpReplyParts reply;
     try {
-        reply = admin_cli::read_reply(bytes, piece);
+        reply = admin_cli::read_http_reply(bytes, piece);
     } catch (const boost::system::system_error&) {
         return 0;
     }

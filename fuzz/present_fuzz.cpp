@@ -111,7 +111,7 @@ std::pair<std::optional<std::vector<Record>>, std::string> outcome_of(const Resu
 template <class Record, class Present>
 void check_list(std::string_view body, const std::optional<nlohmann::json>& whole, const std::string& whole_failure,
                 Present present) {
-    auto [streamed, streamed_failure] = outcome_of<Record>([&](JsonEvents& events) { read_reply(body, events); });
+    auto [streamed, streamed_failure] = outcome_of<Record>([&](JsonEvents& events) { read_rpc_reply(body, events); });
     // Decoding while reading must decide exactly as decoding the whole value does (which keeps
     // the last of repeated member names, as the streamed decoder does).
     if (whole) {
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              [](const auto& apps, bool json) { return present_apps(apps, json); });
 
     try {
-        auto token = decode_result<TokenInfo>([&](JsonEvents& events) { read_reply(body, events); });
+        auto token = decode_result<TokenInfo>([&](JsonEvents& events) { read_rpc_reply(body, events); });
         check_time_text(token.exp);
         Ordered expected = {{"token", token.token}, {"exp", token.exp}};
         if (present_token(token, true) != expected.dump(2) + '\n') mismatch("token json");

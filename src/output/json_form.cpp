@@ -192,20 +192,20 @@ class PrettyWriter {
 };
 
 // One member's value, by the kind its declaration gives.
-template <class Kind, class Value>
+template <class ValueKind, class Value>
 void write_value(PrettyWriter& writer, const Value& value) {
-    if constexpr (std::is_same_v<Kind, vk::Text>) {
+    if constexpr (std::is_same_v<ValueKind, vk::Text>) {
         writer.text(value);
-    } else if constexpr (std::is_same_v<Kind, vk::TextList>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
         writer.text_list(value);
-    } else if constexpr (std::is_same_v<Kind, vk::Flag>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::Flag>) {
         writer.boolean(value);
-    } else if constexpr (std::is_same_v<Kind, vk::Byte> || std::is_same_v<Kind, vk::Count>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::Byte> || std::is_same_v<ValueKind, vk::Count>) {
         writer.number(value);
-    } else if constexpr (std::is_same_v<Kind, vk::Kind>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::UserKind>) {
         writer.text(user_kind_text(value));
     } else {
-        static_assert(std::is_same_v<Kind, vk::Stamp>);
+        static_assert(std::is_same_v<ValueKind, vk::Stamp>);
         writer.number(total_nanoseconds(value));
     }
 }
@@ -215,9 +215,9 @@ void write_record(PrettyWriter& writer, const Record& record) {
     writer.open('{');
     std::size_t index = 0;
     for_each_field<Record>([&](const auto& field) {
-        using Kind = typename std::remove_cvref_t<decltype(field)>::kind;
+        using ValueKind = typename std::remove_cvref_t<decltype(field)>::value_kind;
         writer.member(index++, field.name);
-        write_value<Kind>(writer, record.*field.member);
+        write_value<ValueKind>(writer, record.*field.member);
     });
     writer.close('}');
 }

@@ -69,37 +69,37 @@ void append_table_time(std::string& out, const Timestamp& stamp) {
 }
 
 // One member's cell text, by the kind its declaration gives.
-template <class Kind, class Value>
+template <class ValueKind, class Value>
 void append_cell(std::string& out, const Value& value) {
-    if constexpr (std::is_same_v<Kind, vk::Text>) {
+    if constexpr (std::is_same_v<ValueKind, vk::Text>) {
         out += value;
-    } else if constexpr (std::is_same_v<Kind, vk::TextList>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
         for (std::size_t index = 0; index < value.size(); ++index) {
             if (index > 0) out += ',';
             out += value[index];
         }
-    } else if constexpr (std::is_same_v<Kind, vk::Flag> || std::is_same_v<Kind, vk::Byte>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::Flag> || std::is_same_v<ValueKind, vk::Byte>) {
         if (value) out += 'Y';
-    } else if constexpr (std::is_same_v<Kind, vk::Kind>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::UserKind>) {
         out += user_kind_text(value);
-    } else if constexpr (std::is_same_v<Kind, vk::Stamp>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::Stamp>) {
         append_table_time(out, value);
     } else {
-        static_assert(std::is_same_v<Kind, vk::Count>);
+        static_assert(std::is_same_v<ValueKind, vk::Count>);
         append_decimal(out, value);
     }
 }
 
 // About how many bytes a member's cell takes, to size the table's buffer once.
-template <class Kind, class Value>
+template <class ValueKind, class Value>
 std::size_t cell_size(const Value& value) {
-    if constexpr (std::is_same_v<Kind, vk::Text>) {
+    if constexpr (std::is_same_v<ValueKind, vk::Text>) {
         return value.size();
-    } else if constexpr (std::is_same_v<Kind, vk::TextList>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
         std::size_t size = value.size();
         for (const auto& item : value) size += item.size();
         return size;
-    } else if constexpr (std::is_same_v<Kind, vk::Stamp>) {
+    } else if constexpr (std::is_same_v<ValueKind, vk::Stamp>) {
         return kMaxTimeTextLength;
     } else {
         return 3;
@@ -112,8 +112,8 @@ std::size_t table_text_size(const std::vector<Record>& records) {
     for (const auto& record : records) {
         for (std::size_t field_index : kColumnFields<Record>) {
             visit_field<Record>(field_index, [&](const auto& field) {
-                using Kind = typename std::remove_cvref_t<decltype(field)>::kind;
-                size += cell_size<Kind>(record.*field.member);
+                using ValueKind = typename std::remove_cvref_t<decltype(field)>::value_kind;
+                size += cell_size<ValueKind>(record.*field.member);
             });
         }
     }
@@ -127,8 +127,8 @@ std::string table_text(const std::vector<Record>& records) {
     for (const auto& record : records) {
         for (std::size_t field_index : kColumnFields<Record>) {
             visit_field<Record>(field_index, [&](const auto& field) {
-                using Kind = typename std::remove_cvref_t<decltype(field)>::kind;
-                append_cell<Kind>(table.cell_text(), record.*field.member);
+                using ValueKind = typename std::remove_cvref_t<decltype(field)>::value_kind;
+                append_cell<ValueKind>(table.cell_text(), record.*field.member);
             });
             table.close_cell();
         }

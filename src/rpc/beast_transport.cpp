@@ -279,7 +279,7 @@ class Exchange {
         co_await http::async_write(stream, message, use_awaitable);
 
         auto buffer = reply_buffer();
-        ReplyReader reader;
+        HttpReplyReader reader;
         co_await read_until(
             stream, buffer, [&](std::string_view& input) { return reader.read_head(input); },
             [&] { reader.end_of_input(); });

@@ -77,7 +77,7 @@ void finish_at_end(Parser& parser) {
 
 }  // namespace
 
-struct ReplyReader::State {
+struct HttpReplyReader::State {
     explicit State(std::uint64_t limit) : body_limit(limit) { restart(); }
 
     void restart() {
@@ -93,10 +93,10 @@ struct ReplyReader::State {
     std::optional<http::response_parser<CollectedBody>> parser;
 };
 
-ReplyReader::ReplyReader(std::uint64_t body_limit) : state_(std::make_unique<State>(body_limit)) {}
-ReplyReader::~ReplyReader() = default;
+HttpReplyReader::HttpReplyReader(std::uint64_t body_limit) : state_(std::make_unique<State>(body_limit)) {}
+HttpReplyReader::~HttpReplyReader() = default;
 
-bool ReplyReader::read_head(std::string_view& input) {
+bool HttpReplyReader::read_head(std::string_view& input) {
     for (;;) {
         auto& parser = *state_->parser;
         if (!feed(parser, input, [&] { return parser.is_header_done(); })) return false;
@@ -106,26 +106,26 @@ bool ReplyReader::read_head(std::string_view& input) {
     }
 }
 
-unsigned ReplyReader::status() const {
+unsigned HttpReplyReader::status() const {
     return state_->parser->get().result_int();
 }
 
-std::string ReplyReader::location() const {
+std::string HttpReplyReader::location() const {
     const auto& head = state_->parser->get();
     const auto field = head.find(http::field::location);
     return field == head.end() ? std::string{} : std::string{field->value()};
 }
 
-bool ReplyReader::read_body(std::string_view& input) {
+bool HttpReplyReader::read_body(std::string_view& input) {
     auto& parser = *state_->parser;
     return feed(parser, input, [&] { return parser.is_done(); });
 }
 
-std::string ReplyReader::take_body() {
+std::string HttpReplyReader::take_body() {
     return state_->parser->get().body().take();
 }
 
-void ReplyReader::end_of_input() {
+void HttpReplyReader::end_of_input() {
     finish_at_end(*state_->parser);
 }
 
@@ -178,8 +178,8 @@ std::size_t deliver(std::string_view bytes, std::size_t piece, Step step, AtEnd 
 
 }  // namespace
 
-HttpReplyParts read_reply(std::string_view bytes, std::size_t piece, std::uint64_t body_limit) {
-    ReplyReader reader(body_limit);
+HttpReplyParts read_http_reply(std::string_view bytes, std::size_t piece, std::uint64_t body_limit) {
+    HttpReplyReader reader(body_limit);
     HttpReplyParts parts;
     bool head_done = false;
     deliver(

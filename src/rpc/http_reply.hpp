@@ -23,10 +23,10 @@ inline constexpr std::size_t kMaxReplyHead = 64 * 1024;
 // The reply to a request: interim 1xx heads (but 101) are skipped, then comes the head of the
 // final reply and, if the caller wants it, its body, framed by Content-Length, by chunks or by
 // the end of the connection.
-class ReplyReader {
+class HttpReplyReader {
   public:
-    explicit ReplyReader(std::uint64_t body_limit = kMaxReplyBody);
-    ~ReplyReader();
+    explicit HttpReplyReader(std::uint64_t body_limit = kMaxReplyBody);
+    ~HttpReplyReader();
 
     bool read_head(std::string_view& input);
     unsigned status() const;
@@ -62,7 +62,7 @@ class ConnectReplyReader {
     std::unique_ptr<State> state_;
 };
 
-// A whole reply held in memory, delivered to a ReplyReader in pieces of `piece` bytes (0: all
+// A whole reply held in memory, delivered to an HttpReplyReader in pieces of `piece` bytes (0: all
 // at once) as a socket may deliver it, the body read only for status 200; then the end of the
 // connection. Tests and fuzzers read replies through it; it throws like the reader.
 struct HttpReplyParts {
@@ -70,7 +70,7 @@ struct HttpReplyParts {
     std::string location;
     std::string body;
 };
-HttpReplyParts read_reply(std::string_view bytes, std::size_t piece, std::uint64_t body_limit = kMaxReplyBody);
+HttpReplyParts read_http_reply(std::string_view bytes, std::size_t piece, std::uint64_t body_limit = kMaxReplyBody);
 
 // The same for a proxy's answer to CONNECT: whether it opens the tunnel.
 bool read_connect_reply(std::string_view bytes, std::size_t piece);

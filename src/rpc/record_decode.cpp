@@ -29,7 +29,7 @@ std::string expected_found(std::string_view expected, std::string_view found) {
 
 // How each kind of member is read: the text of "expected ..." for a value of the wrong type,
 // and the reading of a scalar value into the member (a problem text when it is refused).
-template <class Kind>
+template <class ValueKind>
 struct Reader;
 
 template <>
@@ -92,7 +92,7 @@ struct Reader<vk::Count> {
 };
 
 template <>
-struct Reader<vk::Kind> {
+struct Reader<vk::UserKind> {
     static constexpr std::string_view expected = "a user kind";
     static std::optional<std::string> read(UserKind& out, const JsonScalar& value) {
         if (value.type != JsonScalar::Type::String) return expected_found(expected, type_name(value));
@@ -167,8 +167,8 @@ class RecordDecoder final : public JsonEvents {
         } else if (depth_ == record_level_) {
             if (int field = begin_field_value(); field >= 0) {
                 visit_field<Record>(static_cast<std::size_t>(field), [&](const auto& f) {
-                    using Kind = typename std::remove_cvref_t<decltype(f)>::kind;
-                    if (auto problem = Reader<Kind>::read(current_.*f.member, value))
+                    using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
+                    if (auto problem = Reader<ValueKind>::read(current_.*f.member, value))
                         problems_[static_cast<std::size_t>(field)] = ": " + *problem;
                 });
             }
@@ -278,14 +278,14 @@ class RecordDecoder final : public JsonEvents {
         if (field < 0) return false;
         bool collect = false;
         visit_field<Record>(static_cast<std::size_t>(field), [&](const auto& f) {
-            using Kind = typename std::remove_cvref_t<decltype(f)>::kind;
-            if constexpr (std::is_same_v<Kind, vk::TextList>) {
+            using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
+            if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
                 if (!object) {
                     (current_.*f.member).clear();
                     collection_ = Collection::Strings;
                     collect = true;
                 }
-            } else if constexpr (std::is_same_v<Kind, vk::Stamp>) {
+            } else if constexpr (std::is_same_v<ValueKind, vk::Stamp>) {
                 if (!object) {
                     pair_ = TimestampPair{};
                     collection_ = Collection::Stamp;
@@ -294,7 +294,7 @@ class RecordDecoder final : public JsonEvents {
             }
             if (!collect) {
                 problems_[static_cast<std::size_t>(field)] =
-                    ": " + expected_found(Reader<Kind>::expected, object ? kObjectName : kArrayName);
+                    ": " + expected_found(Reader<ValueKind>::expected, object ? kObjectName : kArrayName);
             }
         });
         collection_index_ = 0;
@@ -313,8 +313,8 @@ class RecordDecoder final : public JsonEvents {
         if (!problems_[field].empty()) return;  // the first refused element counts
         if (value != nullptr && value->type == JsonScalar::Type::String) {
             visit_field<Record>(field, [&](const auto& f) {
-                using Kind = typename std::remove_cvref_t<decltype(f)>::kind;
-                if constexpr (std::is_same_v<Kind, vk::TextList>)
+                using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
+                if constexpr (std::is_same_v<ValueKind, vk::TextList>)
                     (current_.*f.member).push_back(std::move(*value->text));
             });
             return;
@@ -331,8 +331,8 @@ class RecordDecoder final : public JsonEvents {
             return;
         }
         visit_field<Record>(field, [&](const auto& f) {
-            using Kind = typename std::remove_cvref_t<decltype(f)>::kind;
-            if constexpr (std::is_same_v<Kind, vk::Stamp>) current_.*f.member = *stamp;
+            using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
+            if constexpr (std::is_same_v<ValueKind, vk::Stamp>) current_.*f.member = *stamp;
         });
     }
 

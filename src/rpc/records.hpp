@@ -74,8 +74,8 @@ struct Byte {  // an integer from 0 to 255, written as an integer; the cell show
 struct Count {  // a non-negative 64-bit integer
     using Type = std::uint64_t;
 };
-struct Kind {  // "reg" or "svc"
-    using Type = UserKind;
+struct UserKind {  // "reg" or "svc"
+    using Type = admin_cli::UserKind;
 };
 struct Stamp {  // a time stamp in any accepted form, written as integer nanoseconds; the cell
                 // shows local time
@@ -90,16 +90,17 @@ struct Column {
     std::string_view header;
 };
 
-template <class Record, class Kind>
+template <class Record, class ValueKind>
 struct Field {
-    using kind = Kind;
+    using value_kind = ValueKind;
     std::string_view name;
-    typename Kind::Type Record::*member;
+    typename ValueKind::Type Record::*member;
     Column column;
 };
 
-template <class Kind, class Record>
-constexpr Field<Record, Kind> field(std::string_view name, typename Kind::Type Record::*member, Column column = {}) {
+template <class ValueKind, class Record>
+constexpr Field<Record, ValueKind> field(std::string_view name, typename ValueKind::Type Record::*member,
+                                         Column column = {}) {
     return {name, member, column};
 }
 
@@ -113,7 +114,7 @@ template <>
 inline constexpr auto record_fields<UserInfo> = std::tuple{
     field<vk::Text>("login", &UserInfo::login, {1, "User"}),
     field<vk::Byte>("active", &UserInfo::active, {2, "Act"}),
-    field<vk::Kind>("kind", &UserInfo::kind, {3, "Kind"}),
+    field<vk::UserKind>("kind", &UserInfo::kind, {3, "Kind"}),
     field<vk::Stamp>("created", &UserInfo::created, {5, "Created"}),
     field<vk::Stamp>("last_login", &UserInfo::last_login, {6, "Last Login"}),
     field<vk::TextList>("groups", &UserInfo::groups, {4, "Groups"}),

@@ -83,7 +83,7 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
         throw CoreError::failed("Unexpected response status: " + std::to_string(response.status) + " " +
                                 std::string(status_reason(response.status)));
     }
-    read_reply(response.body, result);
+    read_rpc_reply(response.body, result);
 }
 
 }  // namespace admin_cli

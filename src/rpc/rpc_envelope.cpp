@@ -43,7 +43,7 @@ class SecretStreamBuf : public std::streambuf {
 
 // The SAX side of one reply: checks the nesting depth of everything, notes the envelope's
 // members and routes the events of `result` and `error` to their receivers.
-class ReplyReader {
+class RpcReplyReader {
   public:
     using string_t = json::string_t;
     using number_integer_t = json::number_integer_t;
@@ -51,7 +51,7 @@ class ReplyReader {
     using number_float_t = json::number_float_t;
     using binary_t = json::binary_t;
 
-    explicit ReplyReader(JsonEvents& result) : result_(result) {}
+    explicit RpcReplyReader(JsonEvents& result) : result_(result) {}
 
     bool null() { return scalar(JsonScalar{}); }
     bool boolean(bool value) {
@@ -269,28 +269,28 @@ std::string serialise_request(std::uint64_t id, std::string_view method, const n
     return std::move(serialised.buffer());
 }
 
-void read_reply(std::string_view body, JsonEvents& result) {
+void read_rpc_reply(std::string_view body, JsonEvents& result) {
     // The parser takes a NUL byte for the end of the text, which would let whatever follows it
     // pass unread; valid JSON text never holds a raw NUL.
     if (body.find('\0') != std::string_view::npos) refuse_body();
     result.expect_bytes(body.size());
-    ReplyReader reader{result};
+    RpcReplyReader reader{result};
     bool parsed = false;
     try {
         parsed = json::sax_parse(body.data(), body.data() + body.size(), &reader);
     } catch (const json::exception&) {}
     if (!parsed) refuse_body();
     switch (reader.payload()) {
-    case ReplyReader::Payload::Result:
+    case RpcReplyReader::Payload::Result:
         return;
-    case ReplyReader::Payload::Error:
+    case RpcReplyReader::Payload::Error:
         if (auto decoded = rpc_error(reader.take_error())) {
             std::string text = "RPC Error " + std::to_string(decoded->code);
             if (decoded->message) text += ": " + *decoded->message;
             throw CoreError::failed(std::move(text));
         }
         break;
-    case ReplyReader::Payload::None:
+    case RpcReplyReader::Payload::None:
         break;
     }
     refuse_body();
@@ -298,7 +298,7 @@ void read_reply(std::string_view body, JsonEvents& result) {
 
 nlohmann::json decode_reply(std::string_view body) {
     JsonValueBuilder result;
-    read_reply(body, result);
+    read_rpc_reply(body, result);
     return result.take();
 }
 

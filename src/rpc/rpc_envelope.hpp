@@ -21,9 +21,9 @@ std::string serialise_request(std::uint64_t id, std::string_view method, const n
 // for an error reply and "error decoding response body" for a body that is not JSON, nests
 // too deep, or fits neither envelope. What `result` made of the value is the caller's to check
 // afterwards, so a malformed body is reported before a malformed result.
-void read_reply(std::string_view body, JsonEvents& result);
+void read_rpc_reply(std::string_view body, JsonEvents& result);
 
-// The `result` of a reply body as a value; failures as for read_reply.
+// The `result` of a reply body as a value; failures as for read_rpc_reply.
 nlohmann::json decode_reply(std::string_view body);
 
 // The failure text for a reply body that cannot be read or decoded.

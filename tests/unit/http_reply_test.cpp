@@ -73,7 +73,7 @@ TEST(HttpReply, ReadsEveryFramingAndFailsOnBrokenOnes) {
         for (std::size_t piece : pieces) {
             SCOPED_TRACE(std::string{c.name} + ", pieces of " + std::to_string(piece));
             try {
-                HttpReplyParts reply = read_reply(c.bytes, piece, limit);
+                HttpReplyParts reply = read_http_reply(c.bytes, piece, limit);
                 EXPECT_EQ(c.status, reply.status);
                 EXPECT_EQ(c.body, reply.body);
                 if (!c.location.empty()) {
@@ -90,7 +90,7 @@ TEST(HttpReply, ReadsEveryFramingAndFailsOnBrokenOnes) {
 TEST(HttpReply, BodiesOfUnknownLengthSpanBlocksWhole) {
     std::string body(3'000'000, '\0');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
-    EXPECT_EQ(read_reply("HTTP/1.1 200 OK\r\n\r\n" + body, 65536).body, body);
+    EXPECT_EQ(read_http_reply("HTTP/1.1 200 OK\r\n\r\n" + body, 65536).body, body);
 }
 
 TEST(HttpReply, ConnectAnswersOpenTheTunnelOnlyWhenClean) {
