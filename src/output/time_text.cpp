@@ -1,5 +1,7 @@
 #include "output/time_text.hpp"
 
+#include "core/civil_time.hpp"
+
 #include <ctime>
 #include <limits>
 
@@ -10,27 +12,7 @@ namespace {
 // before they reach the C library.
 constexpr std::uint64_t kLastUtcSecond = 253'402'300'799;
 constexpr std::uint64_t kOffsetMargin = 2 * 86'400;
-constexpr std::int64_t kLastYear = 9999;
-constexpr std::int64_t kSecondsPerDay = 86'400;
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-// The proleptic Gregorian date of a day count since 1970-01-01 (H. Hinnant's algorithm).
-constexpr CivilDate civil_from_days(std::int64_t days) {
-    days += 719'468;
-    const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
-    const auto day_of_era = static_cast<unsigned>(days - era * 146'097);
-    const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-    const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const unsigned shifted_month = (5 * day_of_year + 2) / 153;
-    const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-    const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
+constexpr int kLastYear = 9999;
 
 char* two_digits(char* out, unsigned value) {
     out[0] = static_cast<char>('0' + value / 10);
@@ -66,10 +48,8 @@ std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t 
     const std::int64_t offset_minutes = local.tm_gmtoff / 60;
 
     // The clock time is computed from the whole-minute offset, not taken from `local`.
-    const std::int64_t shifted = static_cast<std::int64_t>(seconds) + offset_minutes * 60;
-    const std::int64_t days = (shifted >= 0 ? shifted : shifted - (kSecondsPerDay - 1)) / kSecondsPerDay;
-    const auto second_of_day = static_cast<unsigned>(shifted - days * kSecondsPerDay);
-    const CivilDate date = civil_from_days(days);
+    const CivilTime clock = civil_time_of(static_cast<std::int64_t>(seconds) + offset_minutes * 60);
+    const CivilDate& date = clock.date;
     if (date.year > kLastYear) return std::unexpected(TimeTextFailure::BeyondCalendar);
 
     char* p = out;
@@ -81,11 +61,11 @@ std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t 
     *p++ = '-';
     p = two_digits(p, date.day);
     *p++ = 'T';
-    p = two_digits(p, second_of_day / 3600);
+    p = two_digits(p, clock.hour);
     *p++ = ':';
-    p = two_digits(p, second_of_day / 60 % 60);
+    p = two_digits(p, clock.minute);
     *p++ = ':';
-    p = two_digits(p, second_of_day % 60);
+    p = two_digits(p, clock.second);
     if (offset_minutes == 0) {
         *p++ = 'Z';
     } else {

@@ -1,11 +1,11 @@
 #include "rpc/timestamp_decode.hpp"
 
 #include "core/ascii.hpp"
+#include "core/civil_time.hpp"
 #include "core/error.hpp"
 #include "rpc/json_dom_events.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -68,12 +68,10 @@ class DateTimeText {
         auto offset = offset_seconds();
         if (!offset || pos_ != text_.size()) return std::nullopt;
 
-        std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*year)},
-                                         std::chrono::month{static_cast<unsigned>(*month)},
-                                         std::chrono::day{static_cast<unsigned>(*day)}};
-        if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-        std::int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
-        std::int64_t seconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
+        const auto days =
+            days_since_epoch({static_cast<int>(*year), static_cast<unsigned>(*month), static_cast<unsigned>(*day)});
+        if (!days || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+        std::int64_t seconds = *days * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
         if (seconds < 0) {
             before_epoch_ = true;
             return std::nullopt;
