@@ -1,14 +1,17 @@
 #pragma once
 // The result records of the admin methods, each declared once: its members, and per member the
 // JSON name, the kind of value (which fixes how it is read from a reply, how --json writes it
-// and what its table cell shows) and, when the record's table shows it, the column.
+// and what its table cell shows) and, when the record's table shows it, the column. The build
+// checks that each record's field list names every member once.
 
+#include "core/member_count.hpp"
 #include "core/time_span.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace admin_cli {
@@ -148,14 +151,15 @@ template <class Record>
 inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(record_fields<Record>)>>;
 
 // Calls `visit(field)` for field number `index` of Record.
-template <class Record, class Visit>
+template <class Record, std::size_t I = 0, class Visit>
 constexpr void visit_field(std::size_t index, Visit&& visit) {
-    std::apply(
-        [&](const auto&... fields) {
-            std::size_t i = 0;
-            ((i++ == index ? (visit(fields), 0) : 0), ...);
-        },
-        record_fields<Record>);
+    if constexpr (I < field_count<Record>) {
+        if (index == I) {
+            visit(std::get<I>(record_fields<Record>));
+        } else {
+            visit_field<Record, I + 1>(index, visit);
+        }
+    }
 }
 
 // Calls `visit(field)` for each field of Record in declaration order.
@@ -163,5 +167,30 @@ template <class Record, class Visit>
 constexpr void for_each_field(Visit&& visit) {
     std::apply([&](const auto&... fields) { (visit(fields), ...); }, record_fields<Record>);
 }
+
+template <class FieldA, class FieldB>
+constexpr bool same_member(const FieldA& a, const FieldB& b) {
+    if constexpr (std::is_same_v<decltype(a.member), decltype(b.member)>) {
+        return a.member == b.member;
+    } else {
+        return false;
+    }
+}
+
+// Whether Record's fields name each of its members exactly once: as many fields as members, and
+// each field's member named by that field alone.
+template <class Record>
+constexpr bool fields_cover_members() {
+    std::size_t same_pairs = 0;
+    for_each_field<Record>([&](const auto& a) {
+        for_each_field<Record>([&](const auto& b) { same_pairs += same_member(a, b) ? 1 : 0; });
+    });
+    return field_count<Record> == member_count<Record> && same_pairs == field_count<Record>;
+}
+
+static_assert(fields_cover_members<UserInfo>());
+static_assert(fields_cover_members<GroupInfo>());
+static_assert(fields_cover_members<AdminAppView>());
+static_assert(fields_cover_members<TokenInfo>());
 
 }  // namespace admin_cli
