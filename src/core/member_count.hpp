@@ -27,7 +27,7 @@ constexpr std::size_t count_members() {
 // For aggregates without base classes or arrays; a member that is itself an aggregate counts as
 // one, since each initialiser converts to it whole.
 template <class Aggregate>
-    requires std::is_aggregate_v<Aggregate>
+requires std::is_aggregate_v<Aggregate>
 inline constexpr std::size_t member_count = member_count_detail::count_members<Aggregate>();
 
 }  // namespace admin_cli

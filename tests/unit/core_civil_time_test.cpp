@@ -43,7 +43,8 @@ TEST(CivilTime, SplitsSecondsAndCountsDaysBothWays) {
 }
 
 TEST(CivilTime, RefusesDatesThatDoNotExist) {
-    const CivilDate missing[] = {{2023, 2, 29}, {2100, 2, 29}, {2024, 4, 31}, {2024, 13, 1}, {2024, 0, 1}, {2024, 1, 0}};
+    const CivilDate missing[] = {{2023, 2, 29}, {2100, 2, 29}, {2024, 4, 31},
+                                 {2024, 13, 1}, {2024, 0, 1},  {2024, 1, 0}};
     for (const auto& date : missing) {
         EXPECT_FALSE(days_since_epoch(date).has_value()) << date.year << '-' << date.month << '-' << date.day;
     }

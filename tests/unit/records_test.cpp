@@ -26,8 +26,8 @@ template <>
 inline constexpr auto record_fields<RepeatedField> = std::tuple{field<value_kind::Text>("name", &RepeatedField::name),
                                                                 field<value_kind::Text>("url", &RepeatedField::name)};
 template <>
-inline constexpr auto record_fields<ExtraField> = std::tuple{field<value_kind::Text>("name", &ExtraField::name),
-                                                             field<value_kind::Text>("alias", &ExtraField::name)};
+inline constexpr auto record_fields<ExtraField> =
+    std::tuple{field<value_kind::Text>("name", &ExtraField::name), field<value_kind::Text>("alias", &ExtraField::name)};
 
 static_assert(!fields_cover_members<MissingField>());
 static_assert(!fields_cover_members<RepeatedField>());
