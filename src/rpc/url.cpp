@@ -1,20 +1,14 @@
 #include "rpc/url.hpp"
 
 #include "core/ascii.hpp"
-#include "core/error.hpp"
-
-#include <arpa/inet.h>
+#include "rpc/host_parser.hpp"
+#include "rpc/url_failure.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace admin_cli {
 namespace {
-
-[[noreturn]] void fail(std::string_view problem) {
-    throw CoreError::failed("builder error: " + std::string{problem});
-}
 
 // Surrounding spaces and control characters go, and tabs and line breaks anywhere, as URL
 // parsers do; this also keeps line breaks out of the request line.
@@ -93,98 +87,10 @@ std::string remove_dot_segments(std::string_view path) {
     return out.empty() ? "/" : out;
 }
 
-std::string parse_ipv6(std::string_view literal) {
-    std::string text{literal};
-    in6_addr address{};
-    if (inet_pton(AF_INET6, text.c_str(), &address) != 1) fail("invalid IPv6 address");
-    char written[INET6_ADDRSTRLEN];
-    inet_ntop(AF_INET6, &address, written, sizeof written);
-    return "[" + std::string{written} + "]";
-}
-
-// One part of an IPv4 host as URL parsers read it: decimal, octal after a leading "0", or hex
-// after "0x" ("0x" alone is 0). Values past 2^32 are capped there, which every caller refuses.
-std::optional<std::uint64_t> ipv4_number(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    unsigned radix = 10;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        radix = 16;
-        text.remove_prefix(2);
-    } else if (text.size() >= 2 && text[0] == '0') {
-        radix = 8;
-        text.remove_prefix(1);
-    }
-    constexpr std::uint64_t cap = std::uint64_t{1} << 32;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        unsigned digit = is_ascii_digit(c)        ? unsigned(c - '0')
-                         : (c >= 'a' && c <= 'f') ? unsigned(c - 'a' + 10)
-                                                  : radix;
-        if (digit >= radix) return std::nullopt;
-        value = std::min(value * radix + digit, cap);
-    }
-    return value;
-}
-
-// The dot-separated parts of a host, without one empty part at the end ("h.example." is
-// "h.example").
-std::vector<std::string_view> host_parts(std::string_view host) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        auto dot = host.find('.', start);
-        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
-    return parts;
-}
-
-// A host whose last part is a number is an IPv4 address, and nothing else.
-bool ends_in_a_number(const std::vector<std::string_view>& parts) {
-    std::string_view last = parts.back();
-    if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
-    return ipv4_number(last).has_value();
-}
-
-// 1 to 4 numbers: each but the last is one byte, the last fills the remaining bytes, so
-// "127.1", "0x7f.0.0.1", "0177.0.0.1" and "2130706433" all mean 127.0.0.1.
-std::string parse_ipv4(const std::vector<std::string_view>& parts) {
-    if (parts.size() > 4) fail("invalid IPv4 address");
-    std::uint64_t address = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        auto number = ipv4_number(parts[i]);
-        bool last = i + 1 == parts.size();
-        if (!number || (!last && *number > 255)) fail("invalid IPv4 address");
-        if (last) {
-            if (*number >= (std::uint64_t{1} << (8 * (5 - parts.size())))) fail("invalid IPv4 address");
-            address += *number;
-        } else {
-            address += *number << (8 * (3 - i));
-        }
-    }
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
-std::string parse_host(std::string_view host) {
-    if (host.empty()) fail("empty host");
-    static constexpr std::string_view forbidden = " #%/:<>?@[\\]^|";
-    for (char c : host) {
-        if (static_cast<unsigned char>(c) >= 0x80) fail("international domain names are not supported");
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || forbidden.find(c) != std::string_view::npos)
-            fail("invalid domain character");
-    }
-    std::string out = ascii_lowercase(host);
-    auto parts = host_parts(out);
-    if (ends_in_a_number(parts)) return parse_ipv4(parts);
-    return out;
-}
-
 std::uint16_t parse_port(std::string_view text, std::uint16_t fallback) {
     if (text.empty()) return fallback;
     const auto value = parse_digits<unsigned>(text);
-    if (!value || *value > 65535) fail("invalid port number");
+    if (!value || *value > 65535) fail_url("invalid port number");
     return static_cast<std::uint16_t>(*value);
 }
 
@@ -215,10 +121,10 @@ Url parse_url(std::string_view input) {
     std::string text = clean(input);
     std::string_view rest{text};
     auto scheme_end = scheme_length(rest);
-    if (scheme_end == 0) fail("relative URL without a base");
+    if (scheme_end == 0) fail_url("relative URL without a base");
     Url url;
     url.scheme = ascii_lowercase(rest.substr(0, scheme_end));
-    if (url.scheme != "http" && url.scheme != "https") fail("unsupported scheme " + url.scheme);
+    if (url.scheme != "http" && url.scheme != "https") fail_url("unsupported scheme " + url.scheme);
     rest.remove_prefix(scheme_end + 1);
     // Like URL parsers, any number of slashes (either way) may lead to the authority.
     while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
@@ -226,23 +132,24 @@ Url parse_url(std::string_view input) {
     auto authority_end = std::min(rest.find_first_of("/\\?#"), rest.size());
     auto authority = rest.substr(0, authority_end);
     rest.remove_prefix(authority_end);
-    // Credentials in a URL would be echoed in every failure text; they are refused.
-    if (authority.find('@') != std::string_view::npos) fail("credentials in the URL are not supported");
+    // Credentials in a URL would be echoed in every failure text; they are refused. An empty
+    // user info ("@host", ":@host") carries none, and URL parsers drop it.
+    auto at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        auto user_info = authority.substr(0, at);
+        if (!user_info.empty() && user_info != ":") fail_url("credentials in the URL are not supported");
+        authority.remove_prefix(at + 1);
+    }
 
     std::uint16_t default_port = url.is_https() ? 443 : 80;
-    if (!authority.empty() && authority.front() == '[') {
-        auto close = authority.find(']');
-        if (close == std::string_view::npos) fail("invalid IPv6 address");
-        url.host = parse_ipv6(authority.substr(1, close - 1));
-        auto after = authority.substr(close + 1);
-        if (!after.empty() && after.front() != ':') fail("invalid IPv6 address");
-        url.port = parse_port(after.empty() ? after : after.substr(1), default_port);
-    } else {
-        auto colon = authority.rfind(':');
-        url.host = parse_host(authority.substr(0, colon));
-        url.port = parse_port(colon == std::string_view::npos ? std::string_view{} : authority.substr(colon + 1),
-                              default_port);
-    }
+    // A ':' inside brackets belongs to an IPv6 literal; the port follows the last ']'.
+    auto port_colon = authority.rfind(':');
+    auto close = authority.rfind(']');
+    if (port_colon != std::string_view::npos && close != std::string_view::npos && port_colon < close)
+        port_colon = std::string_view::npos;
+    url.host = parse_host(authority.substr(0, port_colon));
+    url.port = parse_port(port_colon == std::string_view::npos ? std::string_view{} : authority.substr(port_colon + 1),
+                          default_port);
 
     auto fragment_start = std::min(rest.find('#'), rest.size());
     if (fragment_start < rest.size()) url.fragment = "#" + encode(rest.substr(fragment_start + 1), "\"<>`");
@@ -257,22 +164,31 @@ Url parse_url(std::string_view input) {
 
 Url resolve_url(const Url& base, std::string_view input) {
     std::string reference = clean(input);
-    if (scheme_length(reference) != 0) return parse_url(reference);
-    if (reference.starts_with("//") || reference.starts_with("\\\\")) return parse_url(base.scheme + ":" + reference);
+    std::string_view rest{reference};
+    if (auto scheme_end = scheme_length(rest); scheme_end != 0) {
+        // Another scheme starts a URL of its own. The request's own scheme is followed by a
+        // reference relative to the request URL: "http:x" is a path beside the request's.
+        if (ascii_lowercase(rest.substr(0, scheme_end)) != base.scheme) return parse_url(reference);
+        rest.remove_prefix(scheme_end + 1);
+    }
+    // Two slashes, either way round, start an authority: /\evil.example/x names another host.
+    auto is_slash = [](char c) { return c == '/' || c == '\\'; };
+    if (rest.size() >= 2 && is_slash(rest[0]) && is_slash(rest[1]))
+        return parse_url(base.scheme + ":" + std::string{rest});
     std::string origin = base.scheme + "://" + base.authority();
     std::string_view base_path{base.target};
     base_path = base_path.substr(0, base_path.find('?'));
-    if (reference.empty()) return parse_url(origin + base.target);
-    switch (reference.front()) {
+    if (rest.empty()) return parse_url(origin + base.target);
+    switch (rest.front()) {
     case '/':
     case '\\':
-        return parse_url(origin + reference);
+        return parse_url(origin + std::string{rest});
     case '?':
-        return parse_url(origin + std::string{base_path} + reference);
+        return parse_url(origin + std::string{base_path} + std::string{rest});
     case '#':
-        return parse_url(origin + base.target + reference);
+        return parse_url(origin + base.target + std::string{rest});
     default:
-        return parse_url(origin + std::string{base_path.substr(0, base_path.rfind('/') + 1)} + reference);
+        return parse_url(origin + std::string{base_path.substr(0, base_path.rfind('/') + 1)} + std::string{rest});
     }
 }
 

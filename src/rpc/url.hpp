@@ -30,10 +30,12 @@ struct Url {
 };
 
 // Fails with CoreError::failed ("builder error: ...") for text that is not an absolute http or
-// https URL, or that carries credentials.
+// https URL, or that carries credentials (an empty user info, "@" or ":@", is dropped).
 Url parse_url(std::string_view text);
 
-// Resolves a reference (a redirect's Location) against `base`; fails like parse_url.
+// Resolves a reference (a redirect's Location) against `base` as URL parsers do: '\\' is '/'
+// throughout, two leading slashes start another authority, and `base`'s own scheme without "//"
+// is still relative. Fails like parse_url, and for schemes other than http and https.
 Url resolve_url(const Url& base, std::string_view reference);
 
 // Same scheme, host and port.

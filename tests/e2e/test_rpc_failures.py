@@ -327,6 +327,42 @@ def test_same_origin_redirect_keeps_the_signed_call(gateway, config, status):
     assert second.auth_error is None
 
 
+@pytest.mark.parametrize("location", ["/\\{authority}/x", "\\/{authority}/x", "\\\\{authority}/x"])
+def test_redirect_with_backslashes_to_another_host_reaches_nobody(gateway, config, admin_key_file, location):
+    # A backslash is a slash in a URL: two of them, either way round, name another host.
+    with GatewayDouble(admin_key_file, host="127.0.0.2", port=gateway.port) as other:
+        gateway.script(Reply.redirect(location.format(authority=f"127.0.0.2:{other.port}"), status=307))
+        result = run_typing(["--config", str(config), "user", "password", "carol"], b"s3cret\r\n")
+    assert outcome(result) == (1, "", redirect_failed(gateway.url))
+    assert other.requests == []
+    assert len(gateway.requests) == 1
+
+
+@pytest.mark.parametrize("location, target", [
+    ("http:/x", "/x"),
+    ("http:x", "/.holvane/x"),
+    ("http:{authority}/x", "/.holvane/{authority}/x"),
+    ("//@{authority}/x", "/x"),
+    ("/a/../%2e%2E/b\\.\\c", "/b/c"),
+])
+def test_relative_redirect_forms_stay_on_the_gateway(gateway, config, location, target):
+    authority = f"127.0.0.1:{gateway.port}"
+    gateway.script(Reply.redirect(location.format(authority=authority), status=307), Reply.result(None))
+    result = run_with(config, ["group", "create", "g"])
+    assert outcome(result) == (0, "OK\n", "")
+    first, second = gateway.requests
+    assert (second.method, second.target, second.body) == ("POST", target.format(authority=authority), first.body)
+
+
+@pytest.mark.parametrize("url", ["http://%31%32%37.0.0.1:{port}", "http://@127.0.0.1:{port}",
+                                 "http://:@127.0.0.1:{port}", "http://0x7f.1:{port}"])
+def test_hosts_read_as_url_parsers_read_them_reach_the_gateway(gateway, admin_key_file, tmp_path, url):
+    config = client_file(tmp_path, url.format(port=gateway.port), key_file=admin_key_file)
+    result = run_with(config, ["test"])
+    assert outcome(result) == (0, "OK\n", "")
+    assert gateway.requests[0].header("host") == f"127.0.0.1:{gateway.port}"
+
+
 def test_redirect_from_https_to_http_is_refused(tls_gateway, tls_files, gateway, admin_key_file, tmp_path):
     tls_gateway.script(Reply.redirect(f"{gateway.url}/.holvane/rpc.admin"))
     config = client_file(tmp_path, tls_gateway.url, key_file=admin_key_file)

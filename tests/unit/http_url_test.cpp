@@ -33,6 +33,25 @@ TEST(HttpUrl, NormalisesAndKeepsThePathAsWritten) {
         {"  http://h/a b\"<>\r\n ", "http://h/a%20b%22%3C%3E", "/a%20b%22%3C%3E", "h"},
         {"http://h/caf\xc3\xa9", "http://h/caf%C3%A9", "/caf%C3%A9", "h"},
         {"http:h\\p", "http://h/p", "/p", "h"},
+        // An empty user info carries no credentials and is dropped.
+        {"http://@h:8/x", "http://h:8/x", "/x", "h:8"},
+        {"http://:@h/x", "http://h/x", "/x", "h"},
+        // Hosts are percent-decoded before they are read.
+        {"http://%31%32%37.0.0.1:8/", "http://127.0.0.1:8/", "/", "127.0.0.1:8"},
+        {"http://G%57.example/", "http://gw.example/", "/", "gw.example"},
+        // International names become "xn--" labels; full-width forms and dots are mapped first.
+        {"http://b\xc3\xa4r.example/", "http://xn--br-via.example/", "/", "xn--br-via.example"},
+        {"http://B%C3%84R.example/", "http://xn--br-via.example/", "/", "xn--br-via.example"},
+        {"http://XN--BR-VIA.example/", "http://xn--br-via.example/", "/", "xn--br-via.example"},
+        {"http://\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97\xe3\x80\x82"
+         "1/",
+         "http://127.0.0.1/", "/", "127.0.0.1"},
+        // IPv6 literals are written as URL parsers write them, never with a dotted tail.
+        {"http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/", "/", "[::ffff:7f00:1]"},
+        {"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]/", "/", "[1:0:0:2::3]"},
+        {"http://[0:0:1:0:0:0:0:0]/", "http://[0:0:1::]/", "/", "[0:0:1::]"},
+        {"http://[1:2:3:4:5:6:7:8]/", "http://[1:2:3:4:5:6:7:8]/", "/", "[1:2:3:4:5:6:7:8]"},
+        {"http://[1:0:2:3:4:5:6:7]/", "http://[1:0:2:3:4:5:6:7]/", "/", "[1:0:2:3:4:5:6:7]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -108,7 +127,37 @@ TEST(HttpUrl, RefusesWhatCannotBeARequestUrl) {
         {"http://example.123/", "builder error: invalid IPv4 address"},
         {"http://[::g]/", "builder error: invalid IPv6 address"},
         {"http://user:secret@h/", "builder error: credentials in the URL are not supported"},
-        {"http://b\xc3\xa4r/", "builder error: international domain names are not supported"},
+        {"http://user@h/", "builder error: credentials in the URL are not supported"},
+        {"http://:secret@h/", "builder error: credentials in the URL are not supported"},
+        {"http://::@h/", "builder error: credentials in the URL are not supported"},
+        {"http://@@h/", "builder error: credentials in the URL are not supported"},
+        {"http://@/", "builder error: empty host"},
+        {"http://[::1/", "builder error: invalid IPv6 address"},
+        {"http://[1:2:3:4:5:6:7:8:9]/", "builder error: invalid IPv6 address"},
+        {"http://[::1.2.3]/", "builder error: invalid IPv6 address"},
+        {"http://[::01.2.3.4]/", "builder error: invalid IPv6 address"},
+        {"http://[1::2::3]/", "builder error: invalid IPv6 address"},
+        {"http://[::1]x/", "builder error: invalid IPv6 address"},
+        // Percent-decoding cannot bring in what a host may not hold.
+        {"http://a%2Fb/", "builder error: invalid domain character"},
+        {"http://a%00b/", "builder error: invalid domain character"},
+        {"http://a%2525/", "builder error: invalid domain character"},
+        {"http://a%zz/", "builder error: invalid domain character"},
+        {"http://%FF/", "builder error: invalid domain character"},
+        {"http://%31%32%37.0.0.256/", "builder error: invalid IPv4 address"},
+        // "xn--" promises Punycode that decodes to a valid label.
+        {"http://xn--abc/", "builder error: invalid Punycode label"},
+        {"http://a.xn--/", "builder error: invalid Punycode label"},
+        {"http://xn--a-ecp.example/", "builder error: invalid Punycode label"},
+        {"http://b\xc3\xa4r.xn--abc/", "builder error: invalid Punycode label"},
+        // After mapping: a full-width '<' is '<'; a joiner outside its context is refused.
+        {"http://a\xef\xbc\x9c"
+         "b.example/",
+         "builder error: invalid domain character"},
+        {"http://a\xe2\x80\x8d"
+         "b.\xc3\xa4/",
+         "builder error: invalid international domain name"},
+        {"http://\xc2\xad/", "builder error: empty host"},  // a soft hyphen maps to nothing
     };
     for (const auto& [input, text] : cases) {
         SCOPED_TRACE(input);
@@ -125,10 +174,34 @@ TEST(HttpUrl, RefusesWhatCannotBeARequestUrl) {
 TEST(HttpUrl, ResolvesRedirectLocations) {
     Url base = parse_url("https://gw.example:8443/a/b/rpc?x=1");
     const std::pair<const char*, const char*> cases[] = {
-        {"http://other/x", "http://other/x"},        {"//other:9/y", "https://other:9/y"},
-        {"/root", "https://gw.example:8443/root"},   {"next", "https://gw.example:8443/a/b/next"},
-        {"../up", "https://gw.example:8443/a/up"},   {"?y=2", "https://gw.example:8443/a/b/rpc?y=2"},
+        {"http://other/x", "http://other/x"},
+        {"//other:9/y", "https://other:9/y"},
+        {"/root", "https://gw.example:8443/root"},
+        {"next", "https://gw.example:8443/a/b/next"},
+        {"../up", "https://gw.example:8443/a/up"},
+        {"?y=2", "https://gw.example:8443/a/b/rpc?y=2"},
         {"", "https://gw.example:8443/a/b/rpc?x=1"},
+        // Two slashes either way round start another authority.
+        {"/\\evil.example/x", "https://evil.example/x"},
+        {"\\/evil.example/x", "https://evil.example/x"},
+        {"\\\\evil.example/x", "https://evil.example/x"},
+        {"//@evil.example/x", "https://evil.example/x"},
+        {"//@gw.example:8443/x", "https://gw.example:8443/x"},
+        // The request's own scheme without "//" is still a reference against the request URL.
+        {"https:/x", "https://gw.example:8443/x"},
+        {"https:x", "https://gw.example:8443/a/b/x"},
+        {"HTTPS:127.0.0.1:9/x", "https://gw.example:8443/a/b/127.0.0.1:9/x"},
+        {"https:\\\\evil.example/x", "https://evil.example/x"},
+        {"https:/\\evil.example/x", "https://evil.example/x"},
+        {"https:", "https://gw.example:8443/a/b/rpc?x=1"},
+        {"https:?y", "https://gw.example:8443/a/b/rpc?y"},
+        // Another scheme starts afresh, with or without slashes.
+        {"http:evil.example/x", "http://evil.example/x"},
+        {"http:\\evil.example", "http://evil.example/"},
+        // Dot segments, plain or percent-encoded, and either slash.
+        {"..\\..\\..\\x", "https://gw.example:8443/x"},
+        {"%2e%2E/up", "https://gw.example:8443/a/up"},
+        {"./a b", "https://gw.example:8443/a/b/a%20b"},
     };
     for (const auto& [location, text] : cases) {
         SCOPED_TRACE(location);
