@@ -1,0 +1,165 @@
+#include "rpc/pem_bundle_index.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace admin_cli {
+namespace {
+
+constexpr std::string_view begin_marker = "-----BEGIN ";
+constexpr std::string_view end_marker = "-----END ";
+constexpr std::string_view dashes = "-----";
+
+bool is_certificate_label(std::string_view label) {
+    return label == "CERTIFICATE" || label == "X509 CERTIFICATE" || label == "TRUSTED CERTIFICATE";
+}
+
+struct Line {
+    std::size_t begin, end, next;  // `end` excludes the line break; `next` is the following line
+};
+
+Line line_at(std::string_view text, std::size_t begin) {
+    std::size_t feed = text.find('\n', begin);
+    std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
+    std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+    if (end > begin && text[end - 1] == '\r') --end;
+    return {begin, end, next};
+}
+
+// The label of a "-----BEGIN label-----" or "-----END label-----" line, or nothing.
+std::optional<std::string_view> marker_label(std::string_view line, std::string_view marker) {
+    if (!line.starts_with(marker) || !line.ends_with(dashes) || line.size() < marker.size() + dashes.size())
+        return std::nullopt;
+    return line.substr(marker.size(), line.size() - marker.size() - dashes.size());
+}
+
+// One DER header: where the contents start and how long they are.
+struct DerHeader {
+    std::uint8_t tag;
+    std::size_t header_size;
+    std::size_t content_size;
+};
+
+enum class DerRead { ok, need_more, broken };
+
+DerRead read_der_header(std::span<const unsigned char> der, DerHeader& header) {
+    if (der.size() < 2) return DerRead::need_more;
+    header.tag = der[0];
+    if ((der[0] & 0x1f) == 0x1f) return DerRead::broken;  // high tag numbers do not occur here
+    std::size_t first = der[1];
+    if (first < 0x80) {
+        header.header_size = 2;
+        header.content_size = first;
+        return DerRead::ok;
+    }
+    std::size_t octets = first & 0x7f;
+    if (octets == 0 || octets > 4) return DerRead::broken;  // indefinite, or beyond any bundle
+    if (der.size() < 2 + octets) return DerRead::need_more;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < octets; ++i) size = (size << 8) | der[2 + i];
+    header.header_size = 2 + octets;
+    header.content_size = size;
+    return DerRead::ok;
+}
+
+// Finds the subject in the decoded start of a certificate: Certificate and TBSCertificate are
+// entered, then the optional version, serial number, signature algorithm, issuer and validity
+// are stepped over.
+DerRead locate_subject(std::span<const unsigned char> der, std::span<const unsigned char>& subject) {
+    DerHeader header{};
+    std::size_t at = 0;
+    for (int level = 0; level < 2; ++level) {  // enter the two SEQUENCEs
+        if (auto read = read_der_header(der.subspan(at), header); read != DerRead::ok) return read;
+        if (header.tag != 0x30) return DerRead::broken;
+        at += header.header_size;
+    }
+    constexpr std::array<std::uint8_t, 5> skipped = {0xa0, 0x02, 0x30, 0x30, 0x30};
+    for (std::size_t field = 0; field <= skipped.size(); ++field) {
+        if (auto read = read_der_header(der.subspan(at), header); read != DerRead::ok) return read;
+        if (field == skipped.size()) break;
+        if (header.tag != skipped[field]) {
+            if (field == 0) continue;  // version 1 certificates carry no version field
+            return DerRead::broken;
+        }
+        at += header.header_size + header.content_size;
+        if (at > der.size()) return DerRead::need_more;
+    }
+    if (header.tag != 0x30) return DerRead::broken;
+    std::size_t size = header.header_size + header.content_size;
+    if (der.size() - at < size) return DerRead::need_more;
+    subject = der.subspan(at, size);
+    return DerRead::ok;
+}
+
+// Decodes the Base64 body in steps until the subject is in reach; most subjects end within the
+// first few hundred bytes of a certificate of one to two kilobytes.
+std::optional<std::string> subject_of(std::string_view body, EVP_ENCODE_CTX* decoder) {
+    constexpr std::size_t step = 512;
+    std::string der(body.size() / 4 * 3 + 64, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(der.data());
+    int decoded = 0;
+    EVP_DecodeInit(decoder);
+    for (std::size_t at = 0;;) {
+        std::size_t size = std::min(step, body.size() - at);
+        int produced = 0;
+        if (EVP_DecodeUpdate(decoder, out + decoded, &produced, reinterpret_cast<const unsigned char*>(body.data() + at),
+                             static_cast<int>(size)) < 0)
+            return std::nullopt;
+        decoded += produced;
+        at += size;
+        if (at == body.size()) {
+            if (EVP_DecodeFinal(decoder, out + decoded, &produced) < 0) return std::nullopt;
+            decoded += produced;
+        }
+        std::span<const unsigned char> subject;
+        switch (locate_subject({out, static_cast<std::size_t>(decoded)}, subject)) {
+            case DerRead::ok:
+                return std::string(reinterpret_cast<const char*>(subject.data()), subject.size());
+            case DerRead::broken:
+                return std::nullopt;
+            case DerRead::need_more:
+                if (at == body.size()) return std::nullopt;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view text) {
+    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> decoder(EVP_ENCODE_CTX_new(), &EVP_ENCODE_CTX_free);
+    if (!decoder) return std::nullopt;
+    std::vector<BundleCertificate> certificates;
+    for (std::size_t at = 0; at < text.size();) {
+        Line begin = line_at(text, at);
+        at = begin.next;
+        auto label = marker_label(text.substr(begin.begin, begin.end - begin.begin), begin_marker);
+        if (!label) continue;
+        // The block runs to the first END line; a block without one, or with another label,
+        // makes the whole text unreadable, as it does for OpenSSL's reader.
+        std::size_t body = at;
+        std::optional<Line> end;
+        for (std::size_t next = at; next < text.size();) {
+            Line line = line_at(text, next);
+            next = line.next;
+            if (text.substr(line.begin, line.end - line.begin).starts_with(end_marker)) {
+                end = line;
+                break;
+            }
+        }
+        if (!end || marker_label(text.substr(end->begin, end->end - end->begin), end_marker) != label)
+            return std::nullopt;
+        at = end->next;
+        if (!is_certificate_label(*label)) continue;
+        auto subject = subject_of(text.substr(body, end->begin - body), decoder.get());
+        if (!subject) return std::nullopt;
+        certificates.push_back({begin.begin, end->end, std::move(*subject)});
+    }
+    return certificates;
+}
+
+}  // namespace admin_cli
