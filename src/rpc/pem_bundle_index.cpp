@@ -106,8 +106,8 @@ std::optional<std::string> subject_of(std::string_view body, EVP_ENCODE_CTX* dec
     for (std::size_t at = 0;;) {
         std::size_t size = std::min(step, body.size() - at);
         int produced = 0;
-        if (EVP_DecodeUpdate(decoder, out + decoded, &produced, reinterpret_cast<const unsigned char*>(body.data() + at),
-                             static_cast<int>(size)) < 0)
+        if (EVP_DecodeUpdate(decoder, out + decoded, &produced,
+                             reinterpret_cast<const unsigned char*>(body.data() + at), static_cast<int>(size)) < 0)
             return std::nullopt;
         decoded += produced;
         at += size;
@@ -117,13 +117,13 @@ std::optional<std::string> subject_of(std::string_view body, EVP_ENCODE_CTX* dec
         }
         std::span<const unsigned char> subject;
         switch (locate_subject({out, static_cast<std::size_t>(decoded)}, subject)) {
-            case DerRead::ok:
-                return std::string(reinterpret_cast<const char*>(subject.data()), subject.size());
-            case DerRead::broken:
-                return std::nullopt;
-            case DerRead::need_more:
-                if (at == body.size()) return std::nullopt;
-                break;
+        case DerRead::ok:
+            return std::string(reinterpret_cast<const char*>(subject.data()), subject.size());
+        case DerRead::broken:
+            return std::nullopt;
+        case DerRead::need_more:
+            if (at == body.size()) return std::nullopt;
+            break;
         }
     }
 }
