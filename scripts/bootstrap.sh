@@ -7,6 +7,8 @@ packages=(
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libboost-dev libssl-dev libutf8proc-dev
   libgtest-dev
   python3 python3-pytest python3-cryptography openssl
+  # the system bundle that the TLS trust tests extend with a throwaway CA
+  ca-certificates
   # the generated man page and completions, checked in their real tools and shells
   groff-base man-db bash-completion zsh fish
   # the Debian package: dpkg-shlibdeps, dpkg-buildflags, lintian
