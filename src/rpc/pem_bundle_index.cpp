@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 namespace admin_cli {
@@ -95,28 +94,52 @@ DerRead locate_subject(std::span<const unsigned char> der, std::span<const unsig
     return DerRead::ok;
 }
 
+// The white space OpenSSL's Base64 decoder passes over.
+bool is_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Appends the Base64 characters of the line at `at` and returns where the next line starts.
+std::size_t append_line(std::string_view body, std::size_t at, std::string& quanta) {
+    std::size_t feed = body.find('\n', at);
+    std::size_t next = feed == std::string_view::npos ? body.size() : feed + 1;
+    std::string_view line = body.substr(at, next - at);
+    while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
+    while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
+    if (line.find(' ') == std::string_view::npos && line.find('\t') == std::string_view::npos &&
+        line.find('\r') == std::string_view::npos) {
+        quanta += line;
+    } else {
+        for (char c : line)
+            if (!is_space(c)) quanta += c;
+    }
+    return next;
+}
+
 // Decodes the Base64 body in steps until the subject is in reach; most subjects end within the
-// first few hundred bytes of a certificate of one to two kilobytes.
-std::optional<std::string> subject_of(std::string_view body, EVP_ENCODE_CTX* decoder) {
-    constexpr std::size_t step = 512;
-    std::string der(body.size() / 4 * 3 + 64, '\0');
+// first few hundred bytes of a certificate of one to two kilobytes. Whole quanta of four
+// characters go to EVP_DecodeBlock, which costs a third of the streaming decoder per character.
+// `quanta` (the Base64 characters without white space) and `der` are scratch space.
+std::optional<std::string> subject_of(std::string_view body, std::string& quanta, std::string& der) {
+    constexpr std::size_t step = 128;  // characters, two lines of the usual width
+    quanta.clear();
+    if (der.size() < body.size() / 4 * 3 + 3) der.resize(body.size() / 4 * 3 + 3);
     auto* out = reinterpret_cast<unsigned char*>(der.data());
-    int decoded = 0;
-    EVP_DecodeInit(decoder);
+    std::size_t decoded_characters = 0, decoded = 0;
     for (std::size_t at = 0;;) {
-        std::size_t size = std::min(step, body.size() - at);
-        int produced = 0;
-        if (EVP_DecodeUpdate(decoder, out + decoded, &produced,
-                             reinterpret_cast<const unsigned char*>(body.data() + at), static_cast<int>(size)) < 0)
-            return std::nullopt;
-        decoded += produced;
-        at += size;
-        if (at == body.size()) {
-            if (EVP_DecodeFinal(decoder, out + decoded, &produced) < 0) return std::nullopt;
-            decoded += produced;
+        while (at < body.size() && quanta.size() < decoded_characters + step) at = append_line(body, at, quanta);
+        std::size_t ready = (quanta.size() - decoded_characters) / 4 * 4;
+        if (at == body.size() && decoded_characters + ready != quanta.size()) return std::nullopt;  // a cut quantum
+        if (ready > 0) {
+            int produced = EVP_DecodeBlock(out + decoded,
+                                           reinterpret_cast<const unsigned char*>(quanta.data() + decoded_characters),
+                                           static_cast<int>(ready));
+            if (produced < 0) return std::nullopt;
+            decoded += static_cast<std::size_t>(produced);
+            decoded_characters += ready;
         }
         std::span<const unsigned char> subject;
-        switch (locate_subject({out, static_cast<std::size_t>(decoded)}, subject)) {
+        switch (locate_subject({out, decoded}, subject)) {
         case DerRead::ok:
             return std::string(reinterpret_cast<const char*>(subject.data()), subject.size());
         case DerRead::broken:
@@ -130,11 +153,18 @@ std::optional<std::string> subject_of(std::string_view body, EVP_ENCODE_CTX* dec
 
 }  // namespace
 
+// The next line at or after `at` that starts with `marker`, or npos.
+std::size_t find_line_starting(std::string_view text, std::string_view marker, std::size_t at) {
+    for (;; ++at) {
+        at = text.find(marker, at);
+        if (at == std::string_view::npos || at == 0 || text[at - 1] == '\n') return at;
+    }
+}
+
 std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view text) {
-    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> decoder(EVP_ENCODE_CTX_new(), &EVP_ENCODE_CTX_free);
-    if (!decoder) return std::nullopt;
     std::vector<BundleCertificate> certificates;
-    for (std::size_t at = 0; at < text.size();) {
+    std::string quanta, der;
+    for (std::size_t at = 0; (at = find_line_starting(text, begin_marker, at)) != std::string_view::npos;) {
         Line begin = line_at(text, at);
         at = begin.next;
         auto label = marker_label(text.substr(begin.begin, begin.end - begin.begin), begin_marker);
@@ -142,22 +172,15 @@ std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view 
         // The block runs to the first END line; a block without one, or with another label,
         // makes the whole text unreadable, as it does for OpenSSL's reader.
         std::size_t body = at;
-        std::optional<Line> end;
-        for (std::size_t next = at; next < text.size();) {
-            Line line = line_at(text, next);
-            next = line.next;
-            if (text.substr(line.begin, line.end - line.begin).starts_with(end_marker)) {
-                end = line;
-                break;
-            }
-        }
-        if (!end || marker_label(text.substr(end->begin, end->end - end->begin), end_marker) != label)
-            return std::nullopt;
-        at = end->next;
+        std::size_t end_at = find_line_starting(text, end_marker, body);
+        if (end_at == std::string_view::npos) return std::nullopt;
+        Line end = line_at(text, end_at);
+        if (marker_label(text.substr(end.begin, end.end - end.begin), end_marker) != label) return std::nullopt;
+        at = end.next;
         if (!is_certificate_label(*label)) continue;
-        auto subject = subject_of(text.substr(body, end->begin - body), decoder.get());
+        auto subject = subject_of(text.substr(body, end.begin - body), quanta, der);
         if (!subject) return std::nullopt;
-        certificates.push_back({begin.begin, end->end, std::move(*subject)});
+        certificates.push_back({begin.begin, end.end, std::move(*subject)});
     }
     return certificates;
 }

@@ -35,12 +35,15 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // Every certificate block of the text with its subject's DER, as OpenSSL reads them.
 std::vector<std::string> subjects_read_by_openssl(const std::string& text) {
     std::vector<std::string> subjects;
-    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
+                                                 &BIO_free);
     while (X509* certificate = PEM_read_bio_X509_AUX(in.get(), nullptr, nullptr, nullptr)) {
         const unsigned char* der = nullptr;
         std::size_t size = 0;
@@ -209,8 +212,10 @@ TEST(TrustSource, NamesWhatTheEnvironmentChooses) {
                           Case{"", "", "the system store"}, Case{nullptr, nullptr, "the system store"}}) {
         SCOPED_TRACE(c.name);
         for (auto [variable, value] : {std::pair{"SSL_CERT_FILE", c.file}, std::pair{"SSL_CERT_DIR", c.directory}}) {
-            if (value != nullptr) ::setenv(variable, value, 1);
-            else ::unsetenv(variable);
+            if (value != nullptr)
+                ::setenv(variable, value, 1);
+            else
+                ::unsetenv(variable);
         }
         TrustSource source = trust_source();
         EXPECT_EQ(source.name(), c.name);
