@@ -36,6 +36,7 @@ struct Bundle {
     std::vector<bool> added;  // parsed and put into the store already
     // Parsed subjects, for names whose encodings differ but which OpenSSL counts as equal.
     std::vector<std::unique_ptr<X509_NAME, NameFree>> names;
+    std::vector<std::string> shapes;     // of each subject, made on the first miss
     std::vector<std::string> unmatched;  // names asked for that the bundle does not hold
 
     bool same_name(std::size_t index, const X509_NAME* name) {
@@ -61,8 +62,11 @@ struct Bundle {
         if (!found.empty()) return found;
         for (const auto& miss : unmatched)
             if (miss == wanted) return found;
+        if (shapes.empty())
+            for (const auto& certificate : certificates) shapes.push_back(name_shape(certificate.subject));
+        std::string shape = name_shape(wanted);
         for (std::size_t i = 0; i < certificates.size(); ++i)
-            if (same_name(i, name)) found.push_back(i);
+            if (shapes[i] == shape && same_name(i, name)) found.push_back(i);
         if (found.empty()) unmatched.emplace_back(wanted);
         return found;
     }

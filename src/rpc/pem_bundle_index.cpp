@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -153,6 +154,17 @@ std::optional<std::string> subject_of(std::string_view body, std::string& quanta
 
 }  // namespace
 
+// The contents of the DER element at the start of `der` with the given tag, advancing past it.
+std::optional<std::span<const unsigned char>> take_element(std::span<const unsigned char>& der, std::uint8_t tag) {
+    DerHeader header{};
+    if (read_der_header(der, header) != DerRead::ok || header.tag != tag ||
+        der.size() - header.header_size < header.content_size)
+        return std::nullopt;
+    auto contents = der.subspan(header.header_size, header.content_size);
+    der = der.subspan(header.header_size + header.content_size);
+    return contents;
+}
+
 // The next line at or after `at` that starts with `marker`, or npos.
 std::size_t find_line_starting(std::string_view text, std::string_view marker, std::size_t at) {
     for (;; ++at) {
@@ -183,6 +195,29 @@ std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view 
         certificates.push_back({begin.begin, end.end, std::move(*subject)});
     }
     return certificates;
+}
+
+std::string name_shape(std::string_view der) {
+    std::span<const unsigned char> rest(reinterpret_cast<const unsigned char*>(der.data()), der.size());
+    auto rdns = take_element(rest, 0x30);
+    if (!rdns || !rest.empty()) return {};
+    std::string shape = "name";
+    while (!rdns->empty()) {
+        auto rdn = take_element(*rdns, 0x31);
+        if (!rdn) return {};
+        std::vector<std::string_view> types;
+        while (!rdn->empty()) {
+            auto attribute = take_element(*rdn, 0x30);
+            auto type = attribute ? take_element(*attribute, 0x06) : std::nullopt;
+            if (!type) return {};
+            types.emplace_back(reinterpret_cast<const char*>(type->data()), type->size());
+        }
+        if (types.empty()) continue;
+        std::sort(types.begin(), types.end());
+        for (auto type : types) shape.append(1, static_cast<char>(type.size())).append(type);
+        shape += '|';
+    }
+    return shape;
 }
 
 }  // namespace admin_cli

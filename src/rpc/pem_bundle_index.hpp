@@ -22,4 +22,10 @@ struct BundleCertificate {
 // so that a damaged bundle trusts nothing rather than part of itself.
 std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view text);
 
+// What OpenSSL's comparison of names keeps of a DER name whatever the spelling of its values:
+// the attribute types of each non-empty RDN, in sorted order. Names it counts as equal have the
+// same shape, so names of other shapes need not be parsed to be ruled out. Empty for a DER text
+// that is not a name.
+std::string name_shape(std::string_view der);
+
 }  // namespace admin_cli

@@ -66,7 +66,7 @@ std::vector<std::string> indexed_subjects(const std::string& text) {
 
 // Throwaway authorities made by the openssl command for this run: the private CA that signs the
 // leaf, a stale CA of the same name with another key, the same CA cross-signed by another root,
-// a version 1 certificate (no version field), and a key that is not a certificate.
+// the CA's name respelled in case and spaces, a version 1 certificate (no version field), and a key that is not a certificate.
 class BundleTrust : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -77,6 +77,7 @@ key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1"
 printf 'basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign\n' > ca.ext
 key ca.key
 openssl req -x509 -new -key ca.key -subj "/O=Throwaway/CN=Bundle Test CA" -days 2 -out ca.pem
+openssl req -x509 -new -key ca.key -subj "/O=THROWAWAY/CN= bundle  TEST ca" -days 2 -out respelled.pem
 key stale.key
 openssl req -x509 -new -key stale.key -subj "/O=Throwaway/CN=Bundle Test CA" -days 2 -out stale.pem
 key other.key
@@ -187,6 +188,24 @@ TEST_F(BundleTrust, ChoosesAmongCertificatesOfTheSameName) {
     EXPECT_EQ(verdict("cross-and-root.pem", system_with(pem("cross") + pem("other"), 20)), X509_V_OK);
     EXPECT_EQ(verdict("cross-and-both.pem", system_with(pem("other") + pem("cross") + pem("ca"), 30)), X509_V_OK);
     verdict("cross-and-self-signed.pem", system_with(pem("cross") + pem("ca"), -1));
+}
+
+TEST_F(BundleTrust, MatchesNamesAsOpenSslComparesThem) {
+    // Case and runs of spaces do not count, so the respelled authority signs; a name of another
+    // shape does not come near it.
+    EXPECT_EQ(verdict("respelled-bundle.pem", system_with(pem("respelled"), 50)), X509_V_OK);
+    auto shape_of = [](const std::string& text) {
+        std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(text.data(), -1), &BIO_free);
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
+                                                                &X509_free);
+        const unsigned char* der = nullptr;
+        std::size_t size = 0;
+        X509_NAME_get0_der(X509_get_subject_name(certificate.get()), &der, &size);
+        return name_shape({reinterpret_cast<const char*>(der), size});
+    };
+    EXPECT_EQ(shape_of(pem("respelled")), shape_of(pem("ca")));
+    EXPECT_NE(shape_of(pem("other")), shape_of(pem("ca")));
+    EXPECT_EQ(name_shape("not DER"), "");
 }
 
 TEST_F(BundleTrust, TrustsNothingWithoutTheAuthorityOrFromAnUnreadableFile) {
