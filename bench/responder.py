@@ -2,10 +2,11 @@
 JSON-RPC result and checks nothing, so that client and anchor pay the same server cost.
 
 The path chooses the result: a base path of /users/N answers with a list of N users (made once
-per N, deterministic), any other path with an empty object."""
+per N, deterministic), any other path with an empty object. With --tls CERT KEY it serves https."""
 import json
 import random
 import re
+import ssl
 import sys
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -62,8 +63,17 @@ class Handler(BaseHTTPRequestHandler):
 if __name__ == "__main__":
     # Lists named on the command line are made before the address is printed, so that no
     # measured run pays for making them.
-    for arg in sys.argv[1:]:
+    args = sys.argv[1:]
+    tls = None
+    if args[:1] == ["--tls"]:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(args[1], args[2])
+        args = args[3:]
+    for arg in args:
         reply_for(f"/users/{int(arg)}/")
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    print(f"http://127.0.0.1:{server.server_address[1]}", flush=True)
+    if tls is not None:
+        server.socket = tls.wrap_socket(server.socket, server_side=True)
+    scheme = "https" if tls is not None else "http"
+    print(f"{scheme}://127.0.0.1:{server.server_address[1]}", flush=True)
     server.serve_forever()

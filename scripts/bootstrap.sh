@@ -10,6 +10,8 @@ packages=(
   python3 python3-pytest python3-cryptography openssl
   # the URL differential test compares with Node's URL parser
   nodejs
+  # the system bundle that the TLS trust tests extend with a throwaway CA
+  ca-certificates
   # the generated man page and completions, checked in their real tools and shells
   groff-base man-db bash-completion zsh fish
   # the Debian package: dpkg-shlibdeps, dpkg-buildflags, lintian

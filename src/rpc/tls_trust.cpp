@@ -1,7 +1,9 @@
 #include "rpc/tls_trust.hpp"
 
-#include <openssl/ssl.h>
+#include "rpc/bundle_lookup.hpp"
+
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <cstdlib>
@@ -22,17 +24,25 @@ bool is_directory(const char* path) {
 
 }  // namespace
 
-void trust_certificate_authorities(SSL_CTX* context) {
+std::string TrustSource::name() const {
+    if (!from_environment) return "the system store";
+    if (!file.empty() && !directory.empty()) return "SSL_CERT_FILE and SSL_CERT_DIR";
+    return file.empty() ? "SSL_CERT_DIR" : "SSL_CERT_FILE";
+}
+
+TrustSource trust_source() {
     const char* file = environment_value(X509_get_default_cert_file_env());
     const char* directory = environment_value(X509_get_default_cert_dir_env());
-    if (file != nullptr || directory != nullptr) {
-        if (file != nullptr) SSL_CTX_load_verify_file(context, file);
-        if (directory != nullptr) SSL_CTX_load_verify_dir(context, directory);
-    } else if (is_directory(X509_get_default_cert_dir())) {
-        SSL_CTX_load_verify_dir(context, X509_get_default_cert_dir());
-    } else {
-        SSL_CTX_load_verify_file(context, X509_get_default_cert_file());
-    }
+    if (file != nullptr || directory != nullptr)
+        return {true, file != nullptr ? file : "", directory != nullptr ? directory : ""};
+    if (is_directory(X509_get_default_cert_dir())) return {false, "", X509_get_default_cert_dir()};
+    return {false, X509_get_default_cert_file(), ""};
+}
+
+void trust_certificate_authorities(SSL_CTX* context) {
+    TrustSource source = trust_source();
+    if (!source.file.empty()) add_bundle_lookup(SSL_CTX_get_cert_store(context), source.file);
+    if (!source.directory.empty()) SSL_CTX_load_verify_dir(context, source.directory.c_str());
     // A source that failed to load must not leave errors behind for the handshake to report.
     ERR_clear_error();
 }

@@ -3,13 +3,29 @@
 
 #include <openssl/types.h>
 
+#include <string>
+
 namespace admin_cli {
 
-// SSL_CERT_FILE and SSL_CERT_DIR when either is set (an operator's private CA); otherwise the
-// system's hashed certificate directory, looked up lazily per certificate, or the system's
-// bundle file where there is no such directory. Parsing the whole bundle up front would cost
-// about half of an https call. A source that cannot be read leaves nothing trusted from it,
-// so the handshake fails rather than trusting less checked material.
+// Where the trusted authorities come from: the environment's SSL_CERT_FILE and SSL_CERT_DIR
+// when either is set (an operator's private CA), otherwise the system store, which is its
+// hashed certificate directory or, where there is none, its bundle file.
+struct TrustSource {
+    bool from_environment = false;
+    std::string file;       // a PEM bundle, or empty
+    std::string directory;  // a hashed certificate directory, or empty
+
+    // "SSL_CERT_FILE", "SSL_CERT_DIR", "SSL_CERT_FILE and SSL_CERT_DIR" or "the system store".
+    std::string name() const;
+};
+
+// The source a connection made now would use.
+TrustSource trust_source();
+
+// Trusts the authorities of trust_source(). Both kinds of source are looked up lazily, per
+// issuer a verification asks for: parsing a whole bundle up front would cost more than the
+// rest of an https call. A source that cannot be read leaves nothing trusted from it, so the
+// handshake fails rather than trusting less checked material.
 void trust_certificate_authorities(SSL_CTX* context);
 
 }  // namespace admin_cli
