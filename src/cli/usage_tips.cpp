@@ -55,8 +55,7 @@ std::vector<std::string> root_options_first(const std::vector<std::string>& argv
 }
 
 std::string shell_command_line(const std::vector<std::string>& words) {
-    constexpr std::string_view kPlain =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
+    constexpr std::string_view kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
     std::string line;
     for (const std::string& word : words) {
         if (!line.empty()) line += ' ';

@@ -25,7 +25,7 @@ TEST(UsageTips, EditDistance) {
         const char* b;
         std::size_t edits;
     } cases[] = {
-        {"user", "user", 0}, {"usr", "user", 1},   {"usre", "user", 1}, {"uesr", "user", 1},  {"sur", "user", 2},
+        {"user", "user", 0}, {"usr", "user", 1},   {"usre", "user", 1}, {"uesr", "user", 1}, {"sur", "user", 2},
         {"", "app", 3},      {"grop", "group", 1}, {"test", "", 4},     {"abcd", "badc", 2}, {"ca", "abc", 3},
     };
     for (const auto& c : cases) {
