@@ -6,6 +6,7 @@
 #include "cli/execute.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
+#include "core/log.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <openssl/crypto.h>
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         return exit->status;
     }
     const auto& args = std::get<admin_cli::Args>(parsed);
+    admin_cli::check_log_setting();
     if (std::holds_alternative<admin_cli::VersionCommand>(args.command)) return write_result(kVersionLine);
 
     prepare_openssl();

@@ -54,6 +54,7 @@ class Scanner {
                 scan_.words.push_back(word);
                 if (groups_left && command != nullptr) {
                     if (const CommandEntry* child = find_child(*command, word)) {
+                        if (command == root()) scan_.first_command_word = i;
                         command = child;
                     } else if (word == kHelpCommandName && command->build == nullptr) {
                         command = nullptr;
@@ -67,6 +68,32 @@ class Scanner {
     }
 
   private:
+    static const CommandEntry* root() { return &command_table().front(); }
+
+    // A root option given inside a command that does not know it: notes its words, the value
+    // too when it is the next word. Returns whether the word was one.
+    bool note_misplaced_root_option(const CommandEntry* command, std::size_t i) {
+        if (command == nullptr || command == root()) return false;
+        const std::string& word = argv_[i];
+        bool value_follows = false;
+        if (word.starts_with("--")) {
+            const auto equals = word.find('=');
+            const OptionEntry* option = find_long(root(), std::string_view{word}.substr(2, equals - 2));
+            if (option == nullptr) return false;
+            value_follows = option->arity != Arity::Switch && equals == std::string::npos;
+        } else {
+            for (std::size_t j = 1; j < word.size() && !value_follows; ++j) {
+                const OptionEntry* option = find_short(root(), word[j]);
+                if (option == nullptr) return false;
+                value_follows = option->arity != Arity::Switch && j + 1 == word.size();
+                if (option->arity != Arity::Switch) break;
+            }
+        }
+        scan_.misplaced_root_words.push_back(i);
+        if (value_follows && i + 1 < argv_.size()) scan_.misplaced_root_words.push_back(i + 1);
+        return true;
+    }
+
     void copy_rest(std::size_t from) { scan_.words.insert(scan_.words.end(), argv_.begin() + from, argv_.end()); }
 
     void count(const CommandEntry* command, const OptionEntry& option) {
@@ -82,7 +109,10 @@ class Scanner {
             std::string_view{word}.substr(2, equals == std::string::npos ? word.npos : equals - 2);
         const OptionEntry* option = find_long(command, name);
         scan_.words.push_back(word);
-        if (option == nullptr) return i;
+        if (option == nullptr) {
+            note_misplaced_root_option(command, i);
+            return i;
+        }
         count(command, *option);
         if (option->arity == Arity::Switch) {
             if (equals != std::string::npos && !scan_.switch_value)
@@ -104,7 +134,12 @@ class Scanner {
         scan_.words.push_back(word);
         for (std::size_t j = 1; j < word.size(); ++j) {
             const OptionEntry* option = find_short(command, word[j]);
-            if (option == nullptr) return i;
+            if (option == nullptr) {
+                if (j == 1) note_misplaced_root_option(command, i);
+                // The parser goes on with '-' and the rest of the word after the switches.
+                if (j > 1) scan_.cluster_rests.emplace_back("-" + word.substr(j), word);
+                return i;
+            }
             count(command, *option);
             if (option->arity != Arity::Switch) return j + 1 == word.size() ? take_value(i) : i;
         }

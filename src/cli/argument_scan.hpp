@@ -5,8 +5,10 @@
 
 #include "cli/command_table.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace admin_cli {
@@ -22,6 +24,14 @@ struct ArgumentScan {
     // The innermost command the words enter, as the parser will see them; null when the words
     // use the parser's `help` command, which may name any command.
     const CommandEntry* entered = nullptr;
+    // What the parser makes of a cluster of switches it cannot finish ("-s=1" leaves "-=1",
+    // "-sx" leaves "-x"), and the word as typed, which is what a message should quote.
+    std::vector<std::pair<std::string, std::string>> cluster_rests;
+    // The index in `argv` of the first command word; 0 when there is none.
+    std::size_t first_command_word = 0;
+    // Indices in `argv` of root options (and their values) that follow the command word, in
+    // a command that has no option of that name.
+    std::vector<std::size_t> misplaced_root_words;
 };
 
 // `argv` includes the program name first; so does the result.

@@ -3,6 +3,7 @@
 #include "cli/argument_scan.hpp"
 #include "cli/command_table.hpp"
 #include "cli/help_formatter.hpp"
+#include "cli/usage_tips.hpp"
 #include "core/ascii.hpp"
 
 #include <CLI/CLI.hpp>
@@ -136,8 +137,19 @@ class CommandTree {
         }
     }
 
-    ParseExit usage_error(const CLI::App& app, const std::string& message) const {
-        return {2, "", "error: " + message + "\n\n" + usage_line(app) + "\n\nFor more information, try '--help'.\n"};
+    ParseExit usage_error(const CLI::App& app, const std::string& message,
+                          const std::optional<std::string>& tip = std::nullopt) const {
+        ParseExit exit{2, "",
+                       "error: " + message + "\n\n" + usage_line(app) + "\n\nFor more information, try '--help'.\n"};
+        if (tip) add_usage_tip(exit.err, *tip);
+        return exit;
+    }
+
+    // For a word that stands where `app` expects one of its subcommands.
+    std::optional<std::string> subcommand_tip(const CLI::App& app, std::string_view word) const {
+        const ParserCommand* command = find(app);
+        if (command == nullptr || command->entry->build != nullptr || word.starts_with("-")) return std::nullopt;
+        return similar_subcommand_tip(*command->entry, word);
     }
 
     static std::string help_of(const CLI::App& app) {
@@ -153,6 +165,14 @@ class CommandTree {
     std::vector<CLI::App*> help_commands_;
     std::vector<std::string> help_path_;
 };
+
+// The parser goes on with the rest of a cluster of switches as a word of its own; a message
+// names the word that was typed.
+std::string typed_word(const ArgumentScan& scan, const std::string& word) {
+    for (const auto& [rest, typed] : scan.cluster_rests)
+        if (rest == word) return typed;
+    return word;
+}
 
 // The parser's messages start with a capital; ours follow "error: " in lower case.
 std::string lower_first(std::string text) {
@@ -174,10 +194,13 @@ std::string required_message(std::string text) {
 std::variant<Args, ParseExit> CommandTree::help_command(const CLI::App& help) const {
     const CLI::App* target = help.get_parent();
     for (const std::string& name : help_path_) {
+        // `help help` is asked by someone looking for help: it answers like `help`.
+        if (name == kHelpCommandName) continue;
         const CLI::App* next = nullptr;
         for (const CLI::App* sub : target->get_subcommands([](const CLI::App*) { return true; }))
             if (sub->get_name() == name && sub->get_name() != kHelpCommandName) next = sub;
-        if (next == nullptr) return usage_error(*target, "unrecognized subcommand '" + name + "'");
+        if (next == nullptr)
+            return usage_error(*target, "unrecognized subcommand '" + name + "'", subcommand_tip(*target, name));
         target = next;
     }
     return ParseExit{0, help_of(*target), ""};
@@ -245,7 +268,9 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
     for (const CLI::App* app = &root_;; app = app->get_subcommands().front()) {
         for (const std::string& extra : app->remaining()) {
             if (extra == "--") continue;  // the parser keeps the end-of-options mark among extras
-            return usage_error(chosen, "unexpected argument '" + extra + "' found");
+            const std::optional<std::string> tip =
+                app->get_subcommands().empty() ? subcommand_tip(*app, extra) : std::nullopt;
+            return usage_error(chosen, "unexpected argument '" + typed_word(scan, extra) + "' found", tip);
         }
         if (app->get_subcommands().empty()) break;
     }
@@ -264,16 +289,35 @@ std::string program_name(const std::vector<std::string>& argv) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv) {
-    const ArgumentScan scan = scan_arguments(argv);
+std::variant<Args, ParseExit> parse_scanned(const std::vector<std::string>& argv, const ArgumentScan& scan) {
     if (scan.entered != nullptr) {
         CommandTree partial{program_name(argv), scan.entered};
         auto result = partial.parse(argv, scan);
         if (!partial.entered_name_only()) return result;
     }
     return CommandTree{program_name(argv), nullptr}.parse(argv, scan);
+}
+
+// A usage error whose words parse once the root options are moved before the command word
+// shows that command line, which can be pasted as it is.
+void tip_root_options_first(const std::vector<std::string>& argv, const ArgumentScan& scan, ParseExit& exit) {
+    if (scan.misplaced_root_words.empty()) return;
+    std::vector<std::string> corrected = root_options_first(argv, scan);
+    auto reparsed = parse_scanned(corrected, scan_arguments(corrected));
+    const auto* failed = std::get_if<ParseExit>(&reparsed);
+    if (failed != nullptr && failed->status != 0) return;
+    corrected.front() = program_name(argv);
+    add_usage_tip(exit.err, "root options go before the command word: " + shell_command_line(corrected));
+}
+
+}  // namespace
+
+std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv) {
+    const ArgumentScan scan = scan_arguments(argv);
+    auto result = parse_scanned(argv, scan);
+    if (auto* exit = std::get_if<ParseExit>(&result); exit != nullptr && exit->status == 2)
+        tip_root_options_first(argv, scan, *exit);
+    return result;
 }
 
 }  // namespace admin_cli

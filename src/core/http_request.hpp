@@ -14,6 +14,7 @@ struct HttpRequest {
     // Header fields in the order they are sent; names in lower case.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::string rpc_method = {};  // the JSON-RPC method the body calls, for the log
 
     // Replaces the value of the first field named `name`, or appends the field.
     void set_header(std::string_view name, std::string value) {

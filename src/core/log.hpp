@@ -1,7 +1,8 @@
 #pragma once
 // Log records with a level, a target, a message and named fields. Nothing is shown unless the
-// environment variable HOLVANE_LOG names a level (error, warn, info, debug); then every record at
-// that level or a more severe one goes to standard error, one line each.
+// environment variable HOLVANE_LOG names a level (error, warn, info, debug, trace); then every
+// record at that level or a more severe one goes to standard error, one line each. "off", an
+// empty value and no variable show nothing.
 
 #include <initializer_list>
 #include <optional>
@@ -10,7 +11,10 @@
 
 namespace admin_cli {
 
-enum class LogLevel { Error = 1, Warn, Info, Debug };
+enum class LogLevel { Error = 1, Warn, Info, Debug, Trace };
+
+// Every value HOLVANE_LOG accepts, as the warning about any other value lists them.
+inline constexpr std::string_view kLogSettingValues = "off, error, warn, info, debug, trace";
 
 struct LogField {
     std::string_view name;
@@ -20,8 +24,21 @@ struct LogField {
 // Reads a level name as HOLVANE_LOG spells it; case is ignored. Anything else is no level.
 std::optional<LogLevel> parse_log_level(std::string_view text);
 
-// True when records at `level` are shown. HOLVANE_LOG is read once per process.
+// What a HOLVANE_LOG value asks for: the least severe level shown (none when empty), and the
+// warning line for a value that is neither a level nor "off", which then shows nothing.
+struct LogSetting {
+    std::optional<LogLevel> shown;
+    std::string warning;  // empty, or one line with its line feed
+};
+LogSetting read_log_setting(std::string_view value);
+
+// True when records at `level` are shown. HOLVANE_LOG is read once per process, on the first
+// call of this or of check_log_setting, which also prints the setting's warning then.
 bool log_enabled(LogLevel level) noexcept;
+
+// Reads HOLVANE_LOG now, so that a mistyped value is pointed out on every run and not only on
+// runs that happen to log something.
+void check_log_setting() noexcept;
 
 // `LEVEL target: message name="value" ...`, without a line feed. Values are quoted and escaped,
 // so a record never spans lines whatever a path holds.

@@ -66,6 +66,7 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
     HttpRequest request;
     CallBuffers buffers{params, request};
     request.method = "POST";
+    request.rpc_method = method;
     request.url = base_url_ + std::string(rpc_path(method));
     request.body = serialise_request(id, method, params);
     request.add_header("content-type", "application/json");

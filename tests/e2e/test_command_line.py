@@ -34,7 +34,6 @@ def test_missing_subcommand_prints_help_on_standard_error(args, usage):
 
 
 @pytest.mark.parametrize("args, message, usage", [
-    (["user", "list", "--json"], "error: unexpected argument '--json' found", "Usage: admin-cli user list"),
     (["-j"], "error: a subcommand is required", "Usage: admin-cli [OPTIONS] <COMMAND>"),
     (["user", "create"], "error: the following required argument was not provided: <USER>",
      "Usage: admin-cli user create [OPTIONS] <USER>"),
@@ -72,3 +71,23 @@ def test_empty_value_after_equals_is_the_empty_path_not_the_next_word(tmp_path):
     result = run(["--config=", "test"], cwd=tmp_path)
     assert (result.status, result.stdout) == (1, "")
     assert result.stderr.startswith("Error: Failed(\"Config file not found (tried '', ")
+
+
+@pytest.mark.parametrize("args, message, tip, usage", [
+    (["user", "list", "--json"], "error: unexpected argument '--json' found",
+     "  tip: root options go before the command word: admin-cli --json user list", "Usage: admin-cli user list"),
+    (["user", "list", "-j"], "error: unexpected argument '-j' found",
+     "  tip: root options go before the command word: admin-cli -j user list", "Usage: admin-cli user list"),
+    (["usr", "list"], "error: unexpected argument 'usr' found", "  tip: a similar subcommand exists: 'user'",
+     "Usage: admin-cli [OPTIONS] <COMMAND>"),
+    (["-s=1", "version"], "error: unexpected argument '-s=1' found", None, "Usage: admin-cli version"),
+])
+def test_usage_errors_quote_the_word_as_typed_and_tip_a_plain_correction(args, message, tip, usage, tmp_path):
+    result = run(args, cwd=tmp_path)
+    assert (result.status, result.stdout) == (2, "")
+    tip_block = f"{tip}\n\n" if tip else ""
+    assert result.stderr == f"{message}\n\n{tip_block}{usage}\n\nFor more information, try '--help'.\n"
+
+
+def test_help_of_help_is_the_help():
+    assert run(["help", "help"]) == run(["help"])

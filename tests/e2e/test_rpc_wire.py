@@ -118,7 +118,8 @@ def test_log_shows_the_exchange_and_no_secret(gateway, admin_key_file, tmp_path)
     lines = [line for line in result.stderr.splitlines() if " holvane::rpc: " in line]
     hop = ["DEBUG holvane::rpc: Connecting directly",
            f'DEBUG holvane::rpc: Request header names names="{HEADER_NAMES}"']
-    assert lines[:-1] == [f'INFO holvane::rpc: Sending request method="POST" url="{url}"', *hop,
+    sending = f'INFO holvane::rpc: Sending request method="POST" rpc_method="admin.user.set_password" url="{url}"'
+    assert lines[:-1] == [sending, *hop,
                           f'INFO holvane::rpc: Following redirect status="308" url="{url}"', *hop]
     assert re.fullmatch(r'INFO holvane::rpc: Received response status="200" bytes="%d" elapsed_ms="\d+"'
                         % len(NOTHING.payload()), lines[-1])

@@ -164,6 +164,10 @@ TEST(CommandLine, HelpGoesToStandardOutputWithStatusZero) {
         {words({"app", "help"}), "Usage: admin-cli app <COMMAND>\n"},
         {words({"config", "-h"}), "Usage: admin-cli config <COMMAND>\n"},
         {words({"help", "config", "check"}), "Usage: admin-cli config check\n"},
+        // Asking for the help of `help` is asking for help.
+        {words({"help", "help"}), "Usage: admin-cli [OPTIONS] <COMMAND>\n"},
+        {words({"user", "help", "help"}), "Usage: admin-cli user <COMMAND>\n"},
+        {words({"help", "user", "help"}), "Usage: admin-cli user <COMMAND>\n"},
     };
     for (const auto& [argv, first_line] : cases) {
         auto result = parse_command_line(argv);

@@ -47,6 +47,10 @@ TEST(DurationValue, AcceptedForms) {
         {"0.0000000006", {0, 1}},
         {"-0.0", {0, 0}},
         {"1.9999999999", {2, 0}},  // rounds up into the next second
+        // Exact half-nanosecond ties go to the even neighbour, down and up.
+        {"0.0009765625", {0, 976'562}},    // 976,562.5 ns
+        {"0.0029296875", {0, 2'929'688}},  // 2,929,687.5 ns
+        {"4.0009765625", {4, 976'562}},
         {"9223372036854775807", {9'223'372'036'854'775'807, 0}},
         {"1.8446744073709550e19", {18'446'744'073'709'549'568u, 0}},
         {R"("0")", {0, 0}},
@@ -132,6 +136,9 @@ TEST(NumericValue, AcceptedForms) {
         {R"("\u3000 3k\u00a0")", 3'000},
         {R"("007")", 7},
         {R"("4294967295")", 4'294'967'295u},
+        // White space sends the largest count through the trimmed path and its bound check.
+        {R"(" 4294967295 ")", 4'294'967'295u},
+        {R"("4294967295 ")", 4'294'967'295u},
     };
     for (const auto& [literal, expected] : cases) {
         EXPECT_EQ(read_count(TomlValue{literal}.node()), expected) << literal;
@@ -149,6 +156,7 @@ TEST(NumericValue, RefusedFormsQuoteTheWrittenText) {
         {R"("")", "Invalid numeric value ''"},
         {R"("-5")", "Invalid numeric value ''"},
         {R"("4294967296")", "Invalid numeric value '4294967296'"},
+        {R"(" 4294967296 ")", "Invalid numeric value '4294967296'"},
         {R"("١٢")", "Invalid numeric value '١٢'"},  // Arabic-Indic digits are numeric, not ASCII
         {R"("12½k")", "Invalid numeric value '12½'"},
         {R"("10 k")", "Invalid suffix ' k' in numeric value"},

@@ -17,10 +17,35 @@ TEST(Log, LevelNames) {
         const char* text;
         std::optional<LogLevel> level;
     } cases[] = {
-        {"error", LogLevel::Error}, {"warn", LogLevel::Warn},  {"Info", LogLevel::Info}, {"DEBUG", LogLevel::Debug},
-        {"", std::nullopt},         {"warning", std::nullopt}, {"off", std::nullopt},    {"info ", std::nullopt},
+        {"error", LogLevel::Error}, {"warn", LogLevel::Warn},   {"Info", LogLevel::Info},
+        {"DEBUG", LogLevel::Debug}, {"trace", LogLevel::Trace}, {"", std::nullopt},
+        {"warning", std::nullopt},  {"off", std::nullopt},      {"info ", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_log_level(c.text), c.level) << c.text;
+}
+
+TEST(Log, SettingValues) {
+    const struct {
+        const char* value;
+        std::optional<LogLevel> shown;
+        bool warned;
+    } cases[] = {
+        {"", std::nullopt, false},         {"off", std::nullopt, false},    {"OFF", std::nullopt, false},
+        {"TRACE", LogLevel::Trace, false}, {"warn", LogLevel::Warn, false}, {"verbose", std::nullopt, true},
+        {"none", std::nullopt, true},      {"1", std::nullopt, true},       {" info", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const LogSetting setting = read_log_setting(c.value);
+        EXPECT_EQ(setting.shown, c.shown) << c.value;
+        EXPECT_EQ(!setting.warning.empty(), c.warned) << c.value;
+    }
+}
+
+// One line, whatever the value holds, and it lists every accepted value.
+TEST(Log, WarningNamesTheValueAndTheAcceptedOnes) {
+    EXPECT_EQ(read_log_setting("inf\no").warning,
+              "warning: HOLVANE_LOG=\"inf\\no\" is not a log level; accepted values: off, error, warn, info, "
+              "debug, trace. Logging stays off.\n");
 }
 
 TEST(Log, OneLinePerRecordWithQuotedFields) {

@@ -102,6 +102,7 @@ TEST(RpcClient, EnvelopeIsCompactAndIdsCount) {
     ASSERT_EQ(exchange.sent.size(), 2u);
     EXPECT_EQ(exchange.sent[0].body, R"({"jsonrpc":"2.0","id":1,"method":"admin.test","params":{}})");
     EXPECT_EQ(exchange.sent[0].body.size(), 58u);
+    EXPECT_EQ(exchange.sent[0].rpc_method, "admin.test");  // named in the transport's log record
     EXPECT_EQ(exchange.sent[1].body, R"({"jsonrpc":"2.0","id":2,"method":"admin.test","params":{}})");
 
     EXPECT_EQ(following_request_id(1), 2u);
