@@ -65,8 +65,7 @@ std::string domain_to_ascii(std::string_view domain) {
     // come out are checked again, since mapping may have made one ("ｘｎ--").
     auto check_a_labels = [](std::string_view name) {
         for_each_label(name, [](std::string_view label) {
-            if (is_a_label(label) && !(is_ascii(label) && is_valid_a_label(label)))
-                fail_url("invalid Punycode label");
+            if (is_a_label(label) && !(is_ascii(label) && is_valid_a_label(label))) fail_url("invalid Punycode label");
         });
     };
     check_a_labels(domain);
