@@ -185,6 +185,9 @@ def test_log_records_appear_only_when_switched_on(level, key_exists, records, se
     result = run(["--config", str(config), "test"], env=env)
     expected = "".join(line.format(key=key_path.resolve(), config=config) + "\n" for line in records)
     lines = result.stderr.splitlines(keepends=True)
+    if level == "verbose":  # names no level: one warning line, then the run logs nothing
+        assert lines[0].startswith('warning: HOLVANE_LOG="verbose" is not a log level; accepted values: ')
+        lines = lines[1:]
     own_lines = "".join(line for line in lines if " holvane::admin: " in line or " holvane::config: " in line)
     assert (result.status, result.stdout, own_lines) == (0, "OK\n", expected)
     # Records of other parts of the program may come too, but only at the levels switched on.

@@ -288,7 +288,8 @@ struct RunFiles {
 // `user password` and `user create` with the password on standard input: the input buffer,
 // the params, the request body and whatever the transport did with it.
 TEST(SecretRelease, PasswordFromStandardInputIsWipedEverywhere) {
-    for (const Command& command : {Command{SetPasswordCommand{"bob", true}}, Command{CreateUserCommand{"bob", false, true}}}) {
+    for (const Command& command :
+         {Command{SetPasswordCommand{"bob", true}}, Command{CreateUserCommand{"bob", false, true}}}) {
         LoopbackGateway gateway;
         RunFiles files{gateway};
         int input[2];
