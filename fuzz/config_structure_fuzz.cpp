@@ -21,11 +21,14 @@
 //  13 lo hi        a dotted key of quoted and literal parts, then " = "
 //  14 v            a value string holding brackets, escapes or a line end
 //  15              a blank
-// A missing operand reads as 0. The text stops growing at 1 MiB.
+// A missing operand reads as 0. The text stops growing at 1 MiB. At the end, the arrays and
+// inline tables the instructions opened and did not close are closed, so that most texts parse
+// to their end and the reader's passes over the finished tree run.
 #include "config/load.hpp"
 #include "core/error.hpp"
 #include "scratch_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,15 +40,29 @@ namespace {
 constexpr std::size_t kMaxText = 1 << 20;
 
 constexpr std::array<std::string_view, 4> kCloses = {"]", "}", "\n]", " }, "};
-constexpr std::array<std::string_view, 16> kValues = {
-    "1",  "1.5",  "\"s\"", "'a.b'", "\"\"\"m\n[{\"\"\"", "'''[{'''", "true", "1979-05-27T07:32:00.5Z",
-    "07:32:00.25", "[]", "{}", "[[]]", "\"10.0.0.0/8\"", "\"1m 30s\"", "\"http://h:1\"", "-0.0e1"};
+constexpr std::array<std::string_view, 16> kValues = {"1",
+                                                      "1.5",
+                                                      "\"s\"",
+                                                      "'a.b'",
+                                                      "\"\"\"m\n[{\"\"\"",
+                                                      "'''[{'''",
+                                                      "true",
+                                                      "1979-05-27T07:32:00.5Z",
+                                                      "07:32:00.25",
+                                                      "[]",
+                                                      "{}",
+                                                      "[[]]",
+                                                      "\"10.0.0.0/8\"",
+                                                      "\"1m 30s\"",
+                                                      "\"http://h:1\"",
+                                                      "-0.0e1"};
 constexpr std::array<std::string_view, 4> kComments = {"# [{\n", "# ]}\n", "# \"\"\"'\n", "# a.b.c\n"};
-constexpr std::array<std::string_view, 16> kKeys = {
-    "a", "\"q.[k\"", "'l{'", "k.'m'.\"n\"", "1.5", "url", "timeout", "key_file",
-    "server", "listener", "bind", "allow", "app", "settings", "remote", "\"\\\"\""};
+constexpr std::array<std::string_view, 16> kKeys = {"a",       "\"q.[k\"", "'l{'",   "k.'m'.\"n\"", "1.5",  "url",
+                                                    "timeout", "key_file", "server", "listener",    "bind", "allow",
+                                                    "app",     "settings", "remote", "\"\\\"\""};
 constexpr std::array<std::string_view, 8> kStrings = {
-    "\"[\\\"{\"", "'''\n]}\n'''", "\"\"\"\\\n[\"\"\"", "\"\"\"a\"\"\"\"\"", "'\\'", "\"\\\\\"", "\"#[\"", "'''''[\n'''"};
+    "\"[\\\"{\"", "'''\n]}\n'''", "\"\"\"\\\n[\"\"\"", "\"\"\"a\"\"\"\"\"", "'\\'",
+    "\"\\\\\"",   "\"#[\"",       "'''''[\n'''"};
 
 class Program {
   public:
@@ -53,10 +70,12 @@ class Program {
 
     std::string run() {
         while (pos_ < size_ && text_.size() < kMaxText) {
-            starts_.push_back(text_.size());
+            starts_.push_back({text_.size(), open_.size()});
             step(next() % 16);
         }
         if (text_.size() > kMaxText) text_.resize(kMaxText);
+        text_ += '\n';
+        text_.append(open_.rbegin(), open_.rend());
         return std::move(text_);
     }
 
@@ -88,6 +107,16 @@ class Program {
         text_ += close;
     }
 
+    void open(std::string_view text, char closer) {
+        text_ += text;
+        open_ += closer;
+    }
+
+    void close() {
+        text_ += pick(kCloses);
+        if (!open_.empty()) open_.pop_back();
+    }
+
     void step(unsigned instruction) {
         switch (instruction) {
         case 0: {
@@ -95,38 +124,81 @@ class Program {
             for (std::size_t i = 0; i < length && pos_ < size_; ++i) text_ += static_cast<char>(next());
             return;
         }
-        case 1: text_ += "[\n"; return;
-        case 2: text_ += "{ "; return;
-        case 3: text_ += pick(kCloses); return;
-        case 4: key("k", ".k"); return;
-        case 5: header("[h", "]\n"); return;
-        case 6: header("[[h", "]]\n"); return;
-        case 7: text_ += '\n'; return;
-        case 8: text_ += ", "; return;
-        case 9: text_ += pick(kValues); return;
-        case 10: text_ += pick(kComments); return;
-        case 11: text_ += pick(kKeys); text_ += " = "; return;
-        case 12: repeat(); return;
-        case 13: key("'a'", ".\"b\""); return;
-        case 14: text_ += pick(kStrings); return;
-        default: text_ += ' '; return;
+        case 1:
+            open("[\n", ']');
+            return;
+        case 2:
+            open("{ ", '}');
+            return;
+        case 3:
+            close();
+            return;
+        case 4:
+            key("k", ".k");
+            return;
+        case 5:
+            header("[h", "]\n");
+            return;
+        case 6:
+            header("[[h", "]]\n");
+            return;
+        case 7:
+            text_ += '\n';
+            return;
+        case 8:
+            text_ += ", ";
+            return;
+        case 9:
+            text_ += pick(kValues);
+            return;
+        case 10:
+            text_ += pick(kComments);
+            return;
+        case 11:
+            text_ += pick(kKeys);
+            text_ += " = ";
+            return;
+        case 12:
+            repeat();
+            return;
+        case 13:
+            key("'a'", ".\"b\"");
+            return;
+        case 14:
+            text_ += pick(kStrings);
+            return;
+        default:
+            text_ += ' ';
+            return;
         }
     }
 
+    // What a piece opens is opened again by each copy; what it closes, closed again.
     void repeat() {
         const std::size_t span = 1 + next() % 8;
         const std::size_t times = 1 + next();
         // The instructions before this one; starts_.back() is this one's own start.
-        const std::size_t first = starts_.size() - 1 > span ? starts_.size() - 1 - span : 0;
-        const std::string piece = text_.substr(starts_[first]);
-        for (std::size_t i = 0; i < times && text_.size() < kMaxText && !piece.empty(); ++i) text_ += piece;
+        const Start from = starts_[starts_.size() - 1 > span ? starts_.size() - 1 - span : 0];
+        const std::string piece = text_.substr(from.text);
+        const std::string opened = open_.size() > from.open ? open_.substr(from.open) : std::string{};
+        const std::size_t closed = from.open > open_.size() ? from.open - open_.size() : 0;
+        for (std::size_t i = 0; i < times && text_.size() < kMaxText && !piece.empty(); ++i) {
+            text_ += piece;
+            open_ += opened;
+            open_.resize(open_.size() - std::min(closed, open_.size()));
+        }
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
     std::string text_;
-    std::vector<std::size_t> starts_;  // where each instruction's text begins
+    struct Start {
+        std::size_t text;  // where the instruction's text begins
+        std::size_t open;  // how many arrays and inline tables were open there
+    };
+    std::vector<Start> starts_;
+    std::string open_;  // the closers of what is open, innermost last
 };
 
 }  // namespace
