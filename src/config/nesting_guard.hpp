@@ -11,7 +11,10 @@
 // with 4,999-part keys over lines; the Debug build with ASan and UBSan overflows at 17,500
 // (survives 17,300), in the parser's walk that ends every node's source region. 1,000 levels
 // leave a margin of 17 under the sanitizers and 130 in the release build, and lie far beyond
-// any real file (app settings stop at 256 anyway).
+// any real file (app settings stop at 256 anyway). A header whose parts each name the last table
+// of an array of tables ("[[a]]", "[[a.b]]", ...) nests up to twice its count, one array and one
+// table per part; telling those apart would mean tracking every table's name, and the margin
+// covers the factor of two.
 
 #include <cstddef>
 #include <string_view>

@@ -250,6 +250,11 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
     for (std::size_t i = 0; i < levels; ++i) within_bound += "{ " + dotted_key.substr(0, 2 * 99 - 1) + " = [\n";
     for (std::size_t i = 0; i < levels; ++i) within_bound += "]}\n";
     within_bound += "]\n";
+    // Every header within the bound, but each of its parts names the last table of an array of
+    // tables, so the document nests twice as deep as the longest header has parts.
+    std::string arrays_of_tables;
+    for (std::size_t parts = 1; parts < kMaxNestingDepth; ++parts)
+        arrays_of_tables += "[[a" + dotted_key.substr(1, 2 * (parts - 1)) + "]]\n";
 
     const std::pair<std::string, std::string> cases[] = {
         {"deeply nested arrays", "url = " + std::string(100'000, '[') + std::string(100'000, ']')},
@@ -263,6 +268,7 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
         {"header and dotted key nested together", deep_header_and_key},
         {"inline tables nested over lines", deep_over_lines},
         {"inline tables nested over lines, as deep as allowed", within_bound},
+        {"arrays of tables nested through headers", arrays_of_tables},
         {"a combining mark where white space may stand", "[\xcc\xbf"},
         {"huge duration text", "url = 'u'\ntimeout = '" + std::string(100'000, '9') + "s'"},
     };
