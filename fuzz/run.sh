@@ -58,8 +58,11 @@ for target in "${targets[@]}"; do
   # A failure of one target is reported at the end; the others still run.
   outcome=ok
   started=$SECONDS
+  # A target may come with a dictionary of its input's tokens.
+  dict=()
+  [ -f "$here/$target.dict" ] && dict=(-dict="$here/$target.dict")
   "$build/${target}_fuzz" "$build/corpus/$target" "$here/corpus/$target" \
-    "${limit[@]}" -timeout=2 -rss_limit_mb=2048 -max_len="$(max_len_of "$target")" -print_final_stats=1 \
+    "${limit[@]}" "${dict[@]}" -timeout=2 -rss_limit_mb=2048 -max_len="$(max_len_of "$target")" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/${target}-" 2>"$build/$target.log" || { status=1; outcome=FAILED; }
   grep -E 'ERROR|SUMMARY|^artifact_prefix|Test unit written' "$build/$target.log" || true
   executions=$(grep -oE 'stat::number_of_executed_units:[[:space:]]*[0-9]+' "$build/$target.log" | grep -oE '[0-9]+$' || echo '?')

@@ -28,10 +28,9 @@ std::string find_config_file(const std::string& config_path, const std::string& 
 }
 
 toml::table parse_toml(const std::string& text, const std::string& path) {
-    if (nests_keys_too_deeply(text)) {
-        throw CoreError::invalid_data("TOML document refused: a line with more than " +
-                                      std::to_string(kMaxKeySeparatorsPerLine) +
-                                      " '.' between key parts, which could nest tables too deeply");
+    if (nests_too_deeply(text)) {
+        throw CoreError::invalid_data("TOML document refused: tables, arrays or keys nested more than " +
+                                      std::to_string(kMaxNestingDepth) + " levels deep");
     }
     try {
         return toml::parse(text, path);

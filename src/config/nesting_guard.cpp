@@ -5,15 +5,18 @@
 namespace admin_cli {
 namespace {
 
-// A small TOML lexer that knows only what decides whether a '.' separates key parts: strings
-// (four kinds, two of them spanning lines), comments, table headers, and where keys and values
-// stand, inline tables included.
-class KeySeparatorCounter {
+// A small TOML lexer that knows only what decides how deep the reader's tree grows: strings
+// (four kinds, two of them spanning lines) and comments, whose brackets and '.' build nothing;
+// table headers; where keys and values stand; and the arrays and inline tables that are open,
+// across lines included. Depths count from the root table (0): a key's value lies one level
+// below its table per key part, an array's elements one below the array.
+class NestingDepthTracker {
   public:
-    explicit KeySeparatorCounter(std::string_view text) : text_(text) {}
+    explicit NestingDepthTracker(std::string_view text) : text_(text) {}
 
     bool exceeds_bound() {
         while (pos_ < text_.size()) {
+            if (depth_ > kMaxNestingDepth) return true;
             const char c = text_[pos_];
             if (c == '\n') {
                 end_line();
@@ -21,55 +24,93 @@ class KeySeparatorCounter {
                 skip_comment();
                 continue;
             } else if (c == '"' || c == '\'') {
+                if (context_ == Context::line_start) start_key(table_depth_);
                 skip_string(c);
-                if (context_ == Context::line_start) context_ = Context::key;
                 continue;
             } else if (c == '.') {
-                if ((context_ == Context::key || context_ == Context::header) &&
-                    ++separators_ > kMaxKeySeparatorsPerLine) {
-                    return true;
-                }
+                if (context_ == Context::key || context_ == Context::header) ++depth_;
             } else if (c != ' ' && c != '\t' && c != '\r') {
                 structural(c);
             }
             ++pos_;
         }
-        return false;
+        return depth_ > kMaxNestingDepth;
     }
 
   private:
     enum class Context { line_start, key, header, value };
 
+    struct Open {
+        char bracket;       // '[' or '{'
+        std::size_t depth;  // of the array or inline table itself
+    };
+
     void end_line() {
-        separators_ = 0;
-        // An array may go on over several lines; everything else ends with its line.
+        // Only an open array (or an inline table around it) goes on over the line's end.
         if (open_.empty()) context_ = Context::line_start;
+    }
+
+    // A key's first part lies one level below the table that holds it; every '.' adds one.
+    void start_key(std::size_t table_depth) {
+        context_ = Context::key;
+        depth_ = table_depth + 1;
+    }
+
+    // An array's elements lie one level below it.
+    void start_element() {
+        context_ = Context::value;
+        depth_ = open_.back().depth + 1;
     }
 
     void structural(char c) {
         switch (context_) {
         case Context::line_start:
-            context_ = c == '[' ? Context::header : Context::key;
+            if (c == '[') {
+                // "[[name]]" adds the array that holds the tables to the name's levels.
+                const bool array_of_tables = pos_ + 1 < text_.size() && text_[pos_ + 1] == '[';
+                if (array_of_tables) ++pos_;
+                context_ = Context::header;
+                depth_ = array_of_tables ? 2 : 1;
+                table_depth_ = depth_;
+                return;
+            }
+            start_key(table_depth_);
             return;
         case Context::header:
-            if (c == ']') context_ = Context::value;  // nothing but a comment may follow
+            if (c == ']') {
+                table_depth_ = depth_;
+                context_ = Context::value;  // nothing but a comment may follow
+            }
             return;
         case Context::key:
             if (c == '=')
-                context_ = Context::value;
+                context_ = Context::value;  // the value takes the key's depth
             else if (c == '}' && !open_.empty())
                 close();  // the empty inline table
             return;
         case Context::value:
-            if (c == '[' || c == '{') {
-                open_.push_back(c);
-                if (c == '{') context_ = Context::key;
-            } else if ((c == ']' || c == '}') && !open_.empty()) {
-                close();
-            } else if (c == ',' && !open_.empty() && open_.back() == '{') {
-                context_ = Context::key;
-            }
+            value_structural(c);
             return;
+        }
+    }
+
+    void value_structural(char c) {
+        if (c == '[' || c == '{') {
+            open_.push_back({c, depth_});
+            if (c == '{')
+                start_key(depth_);
+            else
+                start_element();
+            return;
+        }
+        if (open_.empty()) return;
+        if (c == ']' || c == '}') {
+            close();
+        } else if (c == ',') {
+            if (open_.back().bracket == '{')
+                start_key(open_.back().depth);
+            else
+                start_element();
         }
     }
 
@@ -87,22 +128,18 @@ class KeySeparatorCounter {
     }
 
     // From the opening quote to just past the closing one. Literal strings (') have no escapes;
-    // three quotes open a string that may span lines.
+    // three quotes open a string that may span lines, but only where a value stands (in a key,
+    // '"""' is an empty part followed by a quote).
     void skip_string(char quote) {
-        const bool multi_line = is_triple(quote) && context_ != Context::key && context_ != Context::header &&
-                                context_ != Context::line_start;
+        const bool multi_line = is_triple(quote) && context_ == Context::value;
         pos_ += multi_line ? 3 : 1;
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (c == '\\' && quote == '"') {
-                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') separators_ = 0;
                 pos_ += 2;
                 continue;
             }
-            if (c == '\n') {
-                if (!multi_line) return;  // unterminated: the reader reports it
-                separators_ = 0;
-            }
+            if (c == '\n' && !multi_line) return;  // unterminated: the reader reports it
             if (c == quote) {
                 if (!multi_line) {
                     ++pos_;
@@ -121,15 +158,16 @@ class KeySeparatorCounter {
 
     std::string_view text_;
     std::size_t pos_ = 0;
-    std::size_t separators_ = 0;
     Context context_ = Context::line_start;
-    std::vector<char> open_;  // the arrays and inline tables of the value being read
+    std::size_t table_depth_ = 0;  // of the table the last header named; the root is 0
+    std::size_t depth_ = 0;        // of the key part, header part or value being read
+    std::vector<Open> open_;       // the arrays and inline tables of the value being read
 };
 
 }  // namespace
 
-bool nests_keys_too_deeply(std::string_view text) {
-    return KeySeparatorCounter{text}.exceeds_bound();
+bool nests_too_deeply(std::string_view text) {
+    return NestingDepthTracker{text}.exceeds_bound();
 }
 
 }  // namespace admin_cli

@@ -1,6 +1,7 @@
 // Finding, reading and recognising the configuration file, through load_configuration with
 // files in a temporary directory.
 #include "config/load.hpp"
+#include "config/nesting_guard.hpp"
 #include "core/error.hpp"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,25 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
     deep_header_and_key += "]\nk";
     for (int i = 0; i < 4'999; ++i) deep_header_and_key += ".a";
     deep_header_and_key += " = 1\n";
+    // A multi-line array of inline tables, each with a 4,999-part dotted key on its own line
+    // whose value is the next level: every line is short of nesting, the document 300,000 deep.
+    std::string dotted_key = "k";
+    for (int i = 1; i < 4'999; ++i) dotted_key += ".k";
+    std::string deep_over_lines = "a = [\n";
+    for (int i = 0; i < 60; ++i) deep_over_lines += "{ " + dotted_key + " = [\n";
+    for (int i = 0; i < 60; ++i) deep_over_lines += "]}\n";
+    deep_over_lines += "]\n";
+    // As deep as the guard lets through: the reader builds it and tears it down.
+    std::string within_bound = "a = [\n";
+    const std::size_t levels = (kMaxNestingDepth - 2) / 100;
+    for (std::size_t i = 0; i < levels; ++i) within_bound += "{ " + dotted_key.substr(0, 2 * 99 - 1) + " = [\n";
+    for (std::size_t i = 0; i < levels; ++i) within_bound += "]}\n";
+    within_bound += "]\n";
+    // Every header within the bound, but each of its parts names the last table of an array of
+    // tables, so the document nests twice as deep as the longest header has parts.
+    std::string arrays_of_tables;
+    for (std::size_t parts = 1; parts < kMaxNestingDepth; ++parts)
+        arrays_of_tables += "[[a" + dotted_key.substr(1, 2 * (parts - 1)) + "]]\n";
 
     const std::pair<std::string, std::string> cases[] = {
         {"deeply nested arrays", "url = " + std::string(100'000, '[') + std::string(100'000, ']')},
@@ -246,6 +266,9 @@ TEST_F(LoadConfiguration, HostileFilesFailCleanly) {
         {"settings nested through table headers", deep_headers},
         {"keys nested a million deep", deep_key},
         {"header and dotted key nested together", deep_header_and_key},
+        {"inline tables nested over lines", deep_over_lines},
+        {"inline tables nested over lines, as deep as allowed", within_bound},
+        {"arrays of tables nested through headers", arrays_of_tables},
         {"a combining mark where white space may stand", "[\xcc\xbf"},
         {"huge duration text", "url = 'u'\ntimeout = '" + std::string(100'000, '9') + "s'"},
     };
