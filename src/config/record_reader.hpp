@@ -74,25 +74,25 @@ class RecordReader {
     }
 
   private:
+    // On a failure each level adds how many of its table's keys it knows, in the whole table: a
+    // reader that recognises more of a document is the likelier shape of it.
     Record read_table(const toml::table& table) const {
         Record record{};
         std::vector<bool> seen(keys_.size(), false);
-        std::size_t matched = 0;
         for (const auto& [name, value] : table) {
             const auto index = index_of(name.str());
             if (!index) {
                 if (unknown_ == UnknownKeys::ignore) continue;
-                unknown(name, value, matched);
+                unknown(name, value, known_keys(table));
             }
-            ++matched;
             read_key(*index, record, value, [&](ConfigReadError& error) {
                 error.enter_key(name.str());
-                error.add_progress(matched);
+                error.add_progress(known_keys(table));
             });
             seen[*index] = true;
         }
         for (std::size_t i = 0; i < keys_.size(); ++i) {
-            if (!seen[i] && keys_[i].presence == Presence::required) missing(i, table, matched);
+            if (!seen[i] && keys_[i].presence == Presence::required) missing(i, table, known_keys(table));
         }
         return record;
     }
@@ -103,6 +103,7 @@ class RecordReader {
                                   std::to_string(values.size()) + " values",
                                   "at most " + std::to_string(keys_.size()) + " values, in the order " + key_list()};
             error.locate(values.source());
+            error.add_progress(keys_.size());
             throw error;
         }
         Record record{};
@@ -110,13 +111,19 @@ class RecordReader {
             if (i < values.size()) {
                 read_key(i, record, values[i], [&](ConfigReadError& error) {
                     error.enter_index(i);
-                    error.add_progress(i + 1);
+                    error.add_progress(values.size());
                 });
             } else if (keys_[i].presence == Presence::required) {
-                missing(i, values, i);
+                missing(i, values, values.size());
             }
         }
         return record;
+    }
+
+    std::size_t known_keys(const toml::table& table) const {
+        std::size_t known = 0;
+        for (const auto& entry : table) known += index_of(entry.first.str()) ? 1 : 0;
+        return known;
     }
 
     std::optional<std::size_t> index_of(std::string_view name) const {
@@ -144,17 +151,17 @@ class RecordReader {
     }
 
     // Where a required key is missing, the path names it and the position is its table's.
-    [[noreturn]] void missing(std::size_t index, const toml::node& holder, std::size_t matched) const {
+    [[noreturn]] void missing(std::size_t index, const toml::node& holder, std::size_t progress) const {
         const std::string_view name = keys_[index].name;
         ConfigReadError error{std::string{record_name_} + ": missing field `" + std::string{name} + "`", "missing key",
                               keys_[index].expected()};
         error.locate(holder.source());
         error.enter_key(name);
-        error.add_progress(matched);
+        error.add_progress(progress);
         throw error;
     }
 
-    [[noreturn]] void unknown(const toml::key& name, const toml::node& value, std::size_t matched) const {
+    [[noreturn]] void unknown(const toml::key& name, const toml::node& value, std::size_t progress) const {
         ConfigReadError error{std::string{record_name_} + ": unknown field `" + std::string{name.str()} + "`",
                               "unknown key", "one of " + key_list()};
         std::vector<std::string_view> names;
@@ -163,7 +170,7 @@ class RecordReader {
         error.locate(name.source());
         error.locate(value.source());
         error.enter_key(name.str());
-        error.add_progress(matched);
+        error.add_progress(progress);
         throw error;
     }
 

@@ -15,7 +15,7 @@ namespace admin_cli {
 namespace {
 
 const std::string kServer = "[server]\ntimeout = 30\n";
-// An `auth` section that reads, ending in its `[auth.authenticator]` header (line 11) so that
+// An `auth` section that reads, ending in its `[auth.authenticator]` header (line 12) so that
 // cases can append the authenticator's keys and params.
 const std::string kAuth = kServer + R"([auth]
 www_root = "/srv/www"
@@ -68,7 +68,7 @@ const std::vector<Case>& broken_files() {
          "key_file"},
         {"url as a number", "url = 8443\n", kClient, "url", 1, 7, "found an integer", kString},
         {"time-out as a word", "url = \"http://h\"\ntimeout = \"ten\"\n", kClient, "timeout", 2, 11,
-         "invalid duration 'ten': number without a unit at offset 0", kDuration},
+         "invalid duration 'ten': unit without a number at offset 0", kDuration},
         {"negative time-out", "url = \"http://h\"\ntimeout = -5\n", kClient, "timeout", 2, 11,
          "Duration cannot be negative", kDuration},
         {"time-out as a boolean", "url = \"http://h\"\ntimeout = true\n", kClient, "timeout", 2, 11,
@@ -110,7 +110,7 @@ const std::vector<Case>& broken_files() {
          kArray},
         {"TLS protocol unknown",
          kServer + "[[listener]]\nbind = \"x\"\ntls = { cert = \"c\", key = \"k\", protocols = [\"tls1.1\"] }\n",
-         kGateway, "listener[0].tls.protocols[0]", 5, 48, "found a string", "one of `tls1.2` `tls1.3`"},
+         kGateway, "listener[0].tls.protocols[0]", 5, 45, "found a string", "one of `tls1.2` `tls1.3`"},
 
         // Applications, WebSocket settings, headers and the services.
         {"app without remote", kServer + "[[app]]\nname = \"wiki\"\n", kGateway, "app[0].remote", 3, 1, "missing key",
@@ -141,33 +141,33 @@ const std::vector<Case>& broken_files() {
                  "max_auth_challenges = 4294967296\n",
          kGateway, "auth.passkeys.max_auth_challenges", 16, 23,
          "data did not match any variant of untagged enum NumericVariant", kCount},
-        {"kind in capitals", kAuth + "kind = \"LDAP\"\n", kGateway, "auth.authenticator.kind", 14, 8,
+        {"kind in capitals", kAuth + "kind = \"LDAP\"\n", kGateway, "auth.authenticator.kind", 13, 8,
          "unknown kind `LDAP`", kKinds},
         {"kind none with params", kAuth + "kind = \"none\"\n[auth.authenticator.params]\n", kGateway,
-         "auth.authenticator.params", 15, 1, "present for kind `none`", "no params for kind `none`"},
-        {"htpasswd without params", kAuth + "kind = \"htpasswd\"\n", kGateway, "auth.authenticator.params", 13, 1,
+         "auth.authenticator.params", 14, 1, "present for kind `none`", "no params for kind `none`"},
+        {"htpasswd without params", kAuth + "kind = \"htpasswd\"\n", kGateway, "auth.authenticator.params", 12, 1,
          "missing key", "the parameter table of kind `htpasswd`"},
         {"htpasswd with a misspelt path", kAuth + "kind = \"htpasswd\"\nparams = { paht = \"/etc/htpasswd\" }\n",
-         kGateway, "auth.authenticator.params.paht", 15, 12, "unknown key", "path"},
+         kGateway, "auth.authenticator.params.paht", 14, 12, "unknown key", "path"},
         {"db policy with a negative length",
          kAuth + "kind = \"db\"\n[auth.authenticator.params.policy]\nmin_length = -1\n", kGateway,
-         "auth.authenticator.params.policy.min_length", 16, 14, "found an integer", "an integer of 0 or more"},
+         "auth.authenticator.params.policy.min_length", 15, 14, "found an integer", "an integer of 0 or more"},
         {"ldap without url",
          kAuth + "kind = \"ldap\"\n[auth.authenticator.params]\npath = \"p\"\nservice_user = \"u\"\n"
                  "service_password = \"s\"\n",
-         kGateway, "auth.authenticator.params.url", 15, 1, "missing key", kString},
+         kGateway, "auth.authenticator.params.url", 14, 1, "missing key", kString},
         {"ldap provider in capitals",
          kAuth + "kind = \"ldap\"\n[auth.authenticator.params]\npath = \"p\"\nservice_user = \"u\"\n"
                  "service_password = \"s\"\nurl = \"ldaps://d\"\nprovider = \"MSAD\"\n",
-         kGateway, "auth.authenticator.params.provider", 20, 12, "found a string",
+         kGateway, "auth.authenticator.params.provider", 19, 12, "found a string",
          "one of `generic` `msad` `authentik`"},
         {"vantor services as one text", kAuth + "kind = \"vantor\"\nparams = { auth_svcs = \"sso\" }\n", kGateway,
-         "auth.authenticator.params.auth_svcs", 15, 24, "found a string", kArray},
+         "auth.authenticator.params.auth_svcs", 14, 24, "found a string", kArray},
         {"authenticator array of one", kServer + "[auth]\nauthenticator = [\"htpasswd\"]\n", kGateway,
          "auth.authenticator", 4, 17, "1 elements", "two elements: the kind and its params"},
         {"authenticator array with a bad policy",
          kServer + "[auth]\nauthenticator = [\"db\", { policy = { require_digit = 1 } }]\n", kGateway,
-         "auth.authenticator[1].policy.require_digit", 4, 57, "found an integer", kBoolean},
+         "auth.authenticator[1].policy.require_digit", 4, 53, "found an integer", kBoolean},
     };
     return cases;
 }
