@@ -34,7 +34,7 @@ std::optional<std::string_view> near_key(std::string_view unknown, std::span<con
     std::size_t best_distance = kMaxEdits + 1;
     for (const std::string_view key : keys) {
         const std::size_t distance = edit_distance(unknown, key);
-        if (distance < best_distance && distance < unknown.size()) {
+        if (distance < best_distance && 2 * distance <= unknown.size()) {
             best = key;
             best_distance = distance;
         }

@@ -77,9 +77,10 @@ def test_existing_key_file_is_reported_but_not_read(tmp_path, gateway):
 
 def test_without_key_file_and_with_odd_values(tmp_path):
     directory = tmp_path.resolve()
-    config = client_file(directory / "client.toml", "/", extra="timeout = 0.000000001\n")
+    # An empty URL ("/" without its slash) is refused as a run refuses it; see the URL cases below.
+    config = client_file(directory / "client.toml", "http://h/", extra="timeout = 0.000000001\n")
     result = run(["-c", str(config), "config", "check"])
-    assert result.stdout == text_report(config, "client", '""', "none", False, "0.000000001s",
+    assert result.stdout == text_report(config, "client", "http://h", "none", False, "0.000000001s",
                                         [("timeout", "the time-out of 0.000000001s is under one second")])
     result = run(["-j", "-c", str(config), "config", "check"])
     assert json.loads(result.stdout)["key_file"] is None

@@ -240,6 +240,7 @@ TEST(NearKey, NamesTheKeyWithinTwoEdits) {
              {"urls", "url"},
              {"u", std::nullopt},  // one letter is within two edits of every short key
              {"address", std::nullopt},
+             {"ml", std::nullopt},  // two edits from `url`: the whole of it
          }) {
         EXPECT_EQ(near_key(written, client), meant) << written;
     }
