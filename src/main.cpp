@@ -3,6 +3,7 @@
 #include <utility>  // before Asio: Boost 1.74 misses it under C++23
 
 #include "cli/command_line.hpp"
+#include "cli/config_check.hpp"
 #include "cli/execute.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
@@ -27,7 +28,12 @@ using admin_cli::write_all;
 constexpr std::string_view kVersionLine = "holvane cli " ADMIN_CLI_VERSION "\n";
 
 int report(const admin_cli::CoreError& error) {
-    write_all(STDERR_FILENO, "Error: " + error.report() + "\n");
+    std::string text = "Error: " + error.report() + "\n";
+    // The report line stays the run's own; what explains it comes after.
+    if (const auto* explained = dynamic_cast<const admin_cli::ExplainedFailure*>(&error)) {
+        text += explained->explanation();
+    }
+    write_all(STDERR_FILENO, text);
     return 1;
 }
 

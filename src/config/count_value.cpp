@@ -5,6 +5,8 @@
 #include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
+#include "config/read_error.hpp"
+
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +15,10 @@ namespace admin_cli {
 namespace {
 
 constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
+
+constexpr std::string_view kCountForm =
+    "a count: an integer from 0 to 4294967295, or a text of one such number with an optional k, m or g "
+    "(thousand, million, billion) such as \"16k\"";
 
 std::uint64_t multiplier_of(std::string_view suffix) {
     if (suffix.empty()) return 1;
@@ -46,14 +52,16 @@ std::uint32_t parse_count_text(std::string_view written) {
 }
 
 std::uint32_t read_count(const toml::node& value) {
-    if (const auto* integer = value.as_integer()) {
-        if (integer->get() >= 0 && static_cast<std::uint64_t>(integer->get()) <= kMaxCount) {
-            return static_cast<std::uint32_t>(integer->get());
+    return expecting(kCountForm, [&] {
+        if (const auto* integer = value.as_integer()) {
+            if (integer->get() >= 0 && static_cast<std::uint64_t>(integer->get()) <= kMaxCount) {
+                return static_cast<std::uint32_t>(integer->get());
+            }
+        } else if (const auto* text = value.as_string()) {
+            return parse_count_text(text->get());
         }
-    } else if (const auto* text = value.as_string()) {
-        return parse_count_text(text->get());
-    }
-    throw CoreError::invalid_data("data did not match any variant of untagged enum NumericVariant");
+        throw CoreError::invalid_data("data did not match any variant of untagged enum NumericVariant");
+    });
 }
 
 }  // namespace admin_cli

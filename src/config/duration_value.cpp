@@ -5,6 +5,7 @@
 #include "core/unicode_text.hpp"
 #include "core/error.hpp"
 
+#include "config/read_error.hpp"
 #include "config/toml.hpp"
 
 #include <cmath>
@@ -15,6 +16,9 @@ namespace admin_cli {
 namespace {
 
 using Nanos = WideNanos;
+
+constexpr std::string_view kDurationForm =
+    "a duration: seconds of 0 or more, or a text of numbers with units such as \"1m 30s\" or \"250ms\"";
 
 struct Unit {
     std::string_view name;
@@ -213,14 +217,27 @@ Duration parse_duration_text(std::string_view text) {
     return DurationTextParser{text}.parse();
 }
 
-Duration read_duration(const toml::node& value) {
-    if (const auto* integer = value.as_integer()) {
-        if (integer->get() >= 0) return {static_cast<std::uint64_t>(integer->get()), 0};
-        throw CoreError::invalid_data("Duration cannot be negative");
+std::string exact_seconds_text(const Duration& duration) {
+    std::string text = std::to_string(duration.seconds);
+    if (duration.nanoseconds != 0) {
+        std::string fraction = std::to_string(duration.nanoseconds);
+        fraction.insert(0, 9 - fraction.size(), '0');
+        while (fraction.ends_with('0')) fraction.pop_back();
+        text += '.' + fraction;
     }
-    if (const auto* number = value.as_floating_point()) return duration_from_seconds(number->get());
-    if (const auto* text = value.as_string()) return parse_duration_text(text->get());
-    throw CoreError::invalid_data("data did not match any variant of untagged enum DurationVariant");
+    return text + 's';
+}
+
+Duration read_duration(const toml::node& value) {
+    return expecting(kDurationForm, [&]() -> Duration {
+        if (const auto* integer = value.as_integer()) {
+            if (integer->get() >= 0) return {static_cast<std::uint64_t>(integer->get()), 0};
+            throw CoreError::invalid_data("Duration cannot be negative");
+        }
+        if (const auto* number = value.as_floating_point()) return duration_from_seconds(number->get());
+        if (const auto* text = value.as_string()) return parse_duration_text(text->get());
+        throw CoreError::invalid_data("data did not match any variant of untagged enum DurationVariant");
+    });
 }
 
 }  // namespace admin_cli

@@ -6,6 +6,7 @@
 
 #include "config/toml.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace admin_cli {
@@ -16,6 +17,9 @@ Duration read_duration(const toml::node& value);
 // Seconds as a float, rounded to the nearest nanosecond. Negative, non-finite and
 // out-of-range values are refused with InvalidData.
 Duration duration_from_seconds(double seconds);
+
+// Exact seconds with an "s": "10s", "2.5s", "0.000000001s".
+std::string exact_seconds_text(const Duration& duration);
 
 // "0" or one or more parts of a number and a unit ("1h30m", "1.5 h", "250 ms").
 Duration parse_duration_text(std::string_view text);

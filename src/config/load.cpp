@@ -1,6 +1,6 @@
 #include "config/load.hpp"
 
-#include "config/client_file.hpp"
+#include "config/config_shape.hpp"
 #include "config/file_text.hpp"
 #include "config/nesting_guard.hpp"
 #include "core/file_descriptor.hpp"
@@ -41,20 +41,6 @@ toml::table parse_toml(const std::string& text, const std::string& path) {
     }
 }
 
-using ConfigVariant = std::variant<ClientConfig, Config>;
-
-// The file carries no mark of its shape: it is the first shape whose rules it meets, and
-// the reasons either reader gave are not shown.
-ConfigVariant decide_shape(const toml::table& document) {
-    try {
-        return read_client_file(document);
-    } catch (const CoreError&) {}
-    try {
-        return read_gateway_config(document);
-    } catch (const CoreError&) {}
-    throw CoreError::invalid_data("data did not match any variant of untagged enum ConfigVariant");
-}
-
 // The parent as a path's components see it: trailing '/' do not start a component, and
 // the root and the empty path have none. A bare file name lies in the working directory, so
 // its parent is ".".
@@ -88,18 +74,15 @@ std::string join(const std::string& directory, const std::string& relative) {
 
 }  // namespace
 
-std::string_view shape_name(ConfigShape shape) {
-    return shape == ConfigShape::Client ? "client" : "gateway";
-}
-
 LoadedConfiguration load_configuration_details(const std::string& config_path, const std::string& gateway_config_path) {
-    LoadedConfiguration loaded{find_config_file(config_path, gateway_config_path), ConfigShape::Client, {}};
+    LoadedConfiguration loaded;
+    loaded.file = find_config_file(config_path, gateway_config_path);
     const ConfigVariant document = decide_shape(parse_toml(read_text_file(loaded.file), loaded.file));
     if (std::holds_alternative<Config>(document)) loaded.shape = ConfigShape::Gateway;
     log_record(LogLevel::Info, "holvane::config", "Read configuration",
                {{"path", loaded.file}, {"shape", shape_name(loaded.shape)}});
     // The directory comes from the path given, even when the gateway file was read.
-    const std::string directory = config_directory(config_path);
+    loaded.directory = config_directory(config_path);
 
     ClientConfig& result = loaded.config;
     if (const auto* client = std::get_if<ClientConfig>(&document)) {
@@ -108,8 +91,9 @@ LoadedConfiguration load_configuration_details(const std::string& config_path, c
     } else {
         result = to_client_config(std::get<Config>(document));
     }
+    loaded.written_key = result.key_file;
     if (result.key_file && !result.key_file->starts_with('/')) {
-        result.key_file = join(directory, *result.key_file);
+        result.key_file = join(loaded.directory, *result.key_file);
     }
     return loaded;
 }

@@ -5,30 +5,9 @@
 namespace admin_cli {
 namespace {
 
-std::string_view kind_of(const toml::node& value) {
-    switch (value.type()) {
-    case toml::node_type::table:
-        return "a table";
-    case toml::node_type::array:
-        return "an array";
-    case toml::node_type::string:
-        return "a string";
-    case toml::node_type::integer:
-        return "an integer";
-    case toml::node_type::floating_point:
-        return "a float";
-    case toml::node_type::boolean:
-        return "a boolean";
-    case toml::node_type::date:
-        return "a date";
-    case toml::node_type::time:
-        return "a time";
-    case toml::node_type::date_time:
-        return "a date-time";
-    default:
-        return "nothing";
-    }
-}
+constexpr std::string_view kIpNetworkForm =
+    "an IP network: an IPv4 address with an optional /prefix length (0 to 32) or /netmask, or an IPv6 address "
+    "with an optional /prefix length (0 to 128), such as \"10.0.0.0/8\" or \"fd00::/8\"";
 
 std::string date_text(const toml::date& date) {
     char buffer[16];
@@ -101,8 +80,9 @@ nlohmann::json json_of(const toml::node& node, std::size_t depth) {
 }  // namespace
 
 void fail_value(std::string_view expected, const toml::node& value) {
-    throw CoreError::invalid_data("invalid value: " + std::string{kind_of(value)} + ", expected " +
-                                  std::string{expected});
+    const std::string found{kind_of(value)};
+    throw ConfigReadError{"invalid value: " + found + ", expected " + std::string{expected}, "found " + found,
+                          std::string{expected}};
 }
 
 std::string read_text(const toml::node& value) {
@@ -138,7 +118,10 @@ std::vector<std::string> read_text_list(const toml::node& value) {
 }
 
 std::vector<IpNetwork> read_ip_network_list(const toml::node& value) {
-    return list_of([](const toml::node& entry) { return parse_ip_network(read_text(entry)); })(value);
+    return list_of([](const toml::node& entry) {
+        const std::string text = read_text(entry);
+        return expecting(kIpNetworkForm, [&] { return parse_ip_network(text); });
+    })(value);
 }
 
 }  // namespace admin_cli

@@ -2,6 +2,7 @@
 // Readers for single configuration values. Each takes one TOML value and returns the typed
 // value or throws InvalidData; the record reader combines them per key.
 
+#include "config/read_error.hpp"
 #include "core/error.hpp"
 #include "core/ip_network.hpp"
 
@@ -43,7 +44,16 @@ auto list_of(Reader read_element) {
         if (array == nullptr) fail_value("an array", value);
         std::vector<decltype(read_element(value))> out;
         out.reserve(array->size());
-        for (const toml::node& element : *array) out.push_back(read_element(element));
+        for (const toml::node& element : *array) {
+            try {
+                out.push_back(read_element(element));
+            } catch (ConfigReadError& error) {
+                error.locate(element.source());
+                error.enter_index(out.size());
+                error.add_progress(out.size());
+                throw;
+            }
+        }
         return out;
     };
 }

@@ -1,5 +1,6 @@
 #include "output/config_report.hpp"
 
+#include "config/duration_value.hpp"
 #include "core/error.hpp"
 
 #include <nlohmann/json.hpp>
@@ -13,18 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Nanoseconds as a decimal fraction without trailing zeros, so the text is exact.
-std::string seconds_text(const Duration& duration) {
-    std::string text = std::to_string(duration.seconds);
-    if (duration.nanoseconds != 0) {
-        std::string fraction = std::to_string(duration.nanoseconds);
-        fraction.insert(0, 9 - fraction.size(), '0');
-        while (fraction.ends_with('0')) fraction.pop_back();
-        text += '.' + fraction;
-    }
-    return text + 's';
-}
-
 // Plain when a script can take the rest of the line as it stands; quoted otherwise.
 std::string value_text(std::string_view value) {
     std::string quoted = quote_escaped(value);
@@ -33,7 +22,16 @@ std::string value_text(std::string_view value) {
     return plain ? std::string{value} : quoted;
 }
 
-std::string text_form(const LoadedConfiguration& loaded, bool key_file_exists) {
+constexpr std::size_t kLabelWidth = std::string_view{"key_file_exists: "}.size();
+
+std::string labelled(std::string_view name, std::string_view value) {
+    std::string label = std::string{name} + ':';
+    label.resize(kLabelWidth, ' ');
+    return label + std::string{value} + '\n';
+}
+
+std::string text_form(const LoadedConfiguration& loaded, bool key_file_exists,
+                      const std::vector<ConfigWarning>& warnings) {
     const ClientConfig& config = loaded.config;
     const std::array<std::pair<std::string_view, std::string>, 6> lines{{
         {"file", value_text(loaded.file)},
@@ -41,28 +39,16 @@ std::string text_form(const LoadedConfiguration& loaded, bool key_file_exists) {
         {"url", value_text(config.url)},
         {"key_file", config.key_file ? value_text(*config.key_file) : "none"},
         {"key_file_exists", key_file_exists ? "yes" : "no"},
-        {"timeout", seconds_text(config.timeout)},
+        {"timeout", exact_seconds_text(config.timeout)},
     }};
-    constexpr std::size_t kWidth = std::string_view{"key_file_exists: "}.size();
     std::string out;
-    for (const auto& [name, value] : lines) {
-        std::string label = std::string{name} + ':';
-        label.resize(kWidth, ' ');
-        out += label + value + '\n';
-    }
+    for (const auto& [name, value] : lines) out += labelled(name, value);
+    for (const ConfigWarning& warning : warnings)
+        out += labelled("warning", '`' + warning.key_path + "`: " + warning.text);
     return out;
 }
 
-std::string json_form(const LoadedConfiguration& loaded, bool key_file_exists) {
-    const ClientConfig& config = loaded.config;
-    const Json document{
-        {"file", loaded.file},
-        {"shape", shape_name(loaded.shape)},
-        {"url", config.url},
-        {"key_file", config.key_file ? Json(*config.key_file) : Json(nullptr)},
-        {"key_file_exists", key_file_exists},
-        {"timeout", Json{{"seconds", config.timeout.seconds}, {"nanoseconds", config.timeout.nanoseconds}}},
-    };
+std::string dump(const Json& document) {
     try {
         return document.dump(2, ' ', false, Json::error_handler_t::strict) + '\n';
     } catch (const Json::exception& error) {
@@ -71,11 +57,53 @@ std::string json_form(const LoadedConfiguration& loaded, bool key_file_exists) {
     }
 }
 
+std::string json_form(const LoadedConfiguration& loaded, bool key_file_exists,
+                      const std::vector<ConfigWarning>& warnings) {
+    Json warning_list = Json::array();
+    for (const ConfigWarning& warning : warnings)
+        warning_list.push_back({{"key", warning.key_path}, {"text", warning.text}});
+    const ClientConfig& config = loaded.config;
+    const Json document{
+        {"file", loaded.file},
+        {"shape", shape_name(loaded.shape)},
+        {"url", config.url},
+        {"key_file", config.key_file ? Json(*config.key_file) : Json(nullptr)},
+        {"key_file_exists", key_file_exists},
+        {"timeout", Json{{"seconds", config.timeout.seconds}, {"nanoseconds", config.timeout.nanoseconds}}},
+        {"warnings", std::move(warning_list)},
+    };
+    return dump(document);
+}
+
+Json reason_json(const ConfigReason& reason) {
+    return {
+        {"shape", shape_name(reason.shape)},
+        {"key", reason.key_path},
+        {"line", reason.position ? Json(reason.position->line) : Json(nullptr)},
+        {"column", reason.position ? Json(reason.position->column) : Json(nullptr)},
+        {"problem", reason.problem},
+        {"expected", reason.expected},
+        {"suggestion", reason.suggestion ? Json(*reason.suggestion) : Json(nullptr)},
+    };
+}
+
 }  // namespace
 
-std::string present_configuration(const LoadedConfiguration& loaded, bool key_file_exists, bool json, bool silent) {
+std::string present_configuration(const LoadedConfiguration& loaded, bool key_file_exists,
+                                  const std::vector<ConfigWarning>& warnings, bool json, bool silent) {
     if (silent) return {};
-    return json ? json_form(loaded, key_file_exists) : text_form(loaded, key_file_exists);
+    return json ? json_form(loaded, key_file_exists, warnings) : text_form(loaded, key_file_exists, warnings);
+}
+
+std::string present_config_reasons(const std::vector<ConfigReason>& reasons, bool json) {
+    if (json) {
+        Json list = Json::array();
+        for (const ConfigReason& reason : reasons) list.push_back(reason_json(reason));
+        return dump(list);
+    }
+    std::string out;
+    for (const ConfigReason& reason : reasons) out += "  " + reason_text(reason) + '\n';
+    return out;
 }
 
 }  // namespace admin_cli
