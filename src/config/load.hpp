@@ -1,7 +1,9 @@
 #pragma once
 
 #include "config/client_config.hpp"
+#include "config/gateway/server.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,7 @@ struct LoadedConfiguration {
     std::string file;  // the file read: the path given, or the gateway's file
     ConfigShape shape;
     ClientConfig config;
+    std::optional<AdminConfig> gateway_admin;  // the gateway file's admin section, as written
 };
 
 // Finds, reads and parses the configuration file named on the command line (falling back to
