@@ -48,8 +48,10 @@ CheckRow configuration_row(const Args& args, const LoadedConfiguration& loaded) 
     std::string why = fallback ? "the gateway's file, since nothing exists at '" + args.config + "'"
                       : given  ? "given with -c"
                                : "the default path";
-    CheckRow row{"configuration", CheckStatus::Ok,
-                 loaded.file + " (" + why + "), " + std::string{shape_name(loaded.shape)} + " file", {}};
+    CheckRow row{"configuration",
+                 CheckStatus::Ok,
+                 loaded.file + " (" + why + "), " + std::string{shape_name(loaded.shape)} + " file",
+                 {}};
     if (given && fallback) {
         row.status = CheckStatus::Warn;
         row.hint = "check the path given with -c: a run reads the gateway's file instead";
@@ -172,7 +174,8 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
 
     TransportTrace trace;
     trace.timeout_per_step = true;
-    NetworkFacts facts{trace, endpoint.url->is_https(), key.signer.has_value(), std::nullopt, {}, loaded, {}};
+    trace.single_request = true;
+    NetworkFacts facts{trace, endpoint.url->is_https(), key.signer.has_value(), std::nullopt, {}, loaded};
     try {
         if (key.signer) {
             facts.key_id = key.signer->key_id();
@@ -185,7 +188,6 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     } catch (const CoreError& error) {
         facts.error = error;
     }
-    facts.now = std::chrono::system_clock::now();
     for (auto& row : network_rows(facts)) rows.push_back(std::move(row));
     return finish(rows, args.json);
 }

@@ -14,7 +14,7 @@ class io_context;
 namespace admin_cli {
 
 struct DoctorReport {
-    std::string text;  // for standard output
+    std::string text;     // for standard output
     bool failed = false;  // some check failed: exit status 1
 };
 

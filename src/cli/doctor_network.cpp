@@ -56,8 +56,7 @@ CheckRow connection_row(const NetworkFacts& facts) {
     if (failed_at(facts, TransportStep::Connect))
         return {kChecks[1], CheckStatus::Fail, trace.connected_to + via(facts) + ": " + trace.reason,
                 connect_hint(trace)};
-    std::string detail =
-        trace.connected_to + via(facts) + " in " + std::to_string(trace.connect_time.count()) + " ms";
+    std::string detail = trace.connected_to + via(facts) + " in " + std::to_string(trace.connect_time.count()) + " ms";
     if (failed_at(facts, TransportStep::Tunnel))
         return {kChecks[1], CheckStatus::Fail, detail + "; CONNECT through it failed: " + trace.reason,
                 "the proxy refused the tunnel: check its access rules, or exempt the gateway in NO_PROXY"};
@@ -89,7 +88,9 @@ CheckRow tls_row(const NetworkFacts& facts) {
         return {kChecks[2], CheckStatus::Fail, trace.reason + certificate_text(trace) + trust, std::move(hint)};
     }
     if (!trace.tls) return {kChecks[2], CheckStatus::Skip, "not reached", {}};
-    return {kChecks[2], CheckStatus::Ok, trace.tls->version + ", " + trace.tls->cipher + certificate_text(trace) + trust,
+    return {kChecks[2],
+            CheckStatus::Ok,
+            trace.tls->version + ", " + trace.tls->cipher + certificate_text(trace) + trust,
             {}};
 }
 
@@ -142,15 +143,16 @@ CheckRow clock_row(const NetworkFacts& facts) {
     if (trace.status == 0) return {kChecks[4], CheckStatus::Skip, "needs a reply from the gateway", {}};
     if (trace.date.empty()) return {kChecks[4], CheckStatus::Skip, "the reply carries no Date", {}};
     const auto date = parse_http_date(trace.date);
-    if (!date) return {kChecks[4], CheckStatus::Warn, "the reply's Date is not an HTTP date: " + trace.date,
-                       "the gateway's replies should carry its clock's time"};
+    if (!date)
+        return {kChecks[4], CheckStatus::Warn, "the reply's Date is not an HTTP date: " + trace.date,
+                "the gateway's replies should carry its clock's time"};
     using std::chrono::seconds;
-    const long long offset = std::chrono::duration_cast<seconds>(*date - facts.now).count();
+    const long long offset = std::chrono::duration_cast<seconds>(*date - trace.received_at).count();
     const auto& admin = facts.configuration.gateway_admin;
     const std::uint64_t allowed = admin ? admin->max_time_diff.seconds : 300;
     const std::string detail = "the gateway's clock is " + std::to_string(std::llabs(offset)) + " s " +
-                               (offset < 0 ? "behind" : "ahead of") + " this host's (" + trace.date +
-                               "); it accepts " + std::to_string(allowed) + " s";
+                               (offset < 0 ? "behind" : "ahead of") + " this host's (" + trace.date + "); it accepts " +
+                               std::to_string(allowed) + " s";
     if (static_cast<std::uint64_t>(std::llabs(offset)) > allowed)
         return {kChecks[4], CheckStatus::Warn, detail,
                 "set both clocks right (NTP): the gateway refuses signatures dated further off than it accepts"};

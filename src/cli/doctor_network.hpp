@@ -20,7 +20,6 @@ struct NetworkFacts {
     std::optional<CoreError> error;  // how the call or the connection ended, when it failed
     std::string key_id;              // of the key that signed the call
     const LoadedConfiguration& configuration;
-    std::chrono::system_clock::time_point now;  // the local clock when the reply came
 };
 
 // Name resolution, connection, TLS, admin call and clock, in that order.

@@ -10,7 +10,7 @@ namespace admin_cli {
 enum class CheckStatus { Ok, Warn, Fail, Skip };
 
 struct CheckRow {
-    std::string check;   // "configuration", "endpoint", ...
+    std::string check;  // "configuration", "endpoint", ...
     CheckStatus status = CheckStatus::Ok;
     std::string detail;  // what was found
     std::string hint;    // one line, for warn and fail only

@@ -75,8 +75,8 @@ void record_failure(TransportTrace& trace, TransportStep step, std::string_view 
                     bool timed_out) {
     trace.failed_step = step;
     trace.timed_out = timed_out;
-    trace.failure = timed_out ? reason + " while " + describe_step(step, subject)
-                              : describe_step(step, subject) + ": " + reason;
+    trace.failure =
+        timed_out ? reason + " while " + describe_step(step, subject) : describe_step(step, subject) + ": " + reason;
     trace.reason = std::move(reason);
 }
 

@@ -27,6 +27,8 @@ struct TransportTrace {
     // Set by the caller before the exchange: restart the time-out at each step instead of
     // bounding the whole exchange, so that each step is measured on its own.
     bool timeout_per_step = false;
+    // Also set by the caller: a redirect comes back as the reply instead of being followed.
+    bool single_request = false;
 
     // The host the steps below reach: the gateway's, or the proxy's when one carries the call.
     std::string peer_host;
@@ -36,17 +38,18 @@ struct TransportTrace {
     std::string connected_to;            // "127.0.0.1:8443", the last address tried on failure
     std::string local_address;           // this end's address, once connected
     std::chrono::milliseconds connect_time{};
-    std::optional<PeerCertificate> certificate;  // the server's, seen even when it is refused
-    std::optional<TlsSession> tls;               // once the handshake succeeded
-    unsigned status = 0;                         // the final reply's, once its head arrived
-    std::string date;                            // its Date field, or empty
-    std::chrono::milliseconds reply_time{};      // from sending to the reply's head
+    std::optional<PeerCertificate> certificate;         // the server's, seen even when it is refused
+    std::optional<TlsSession> tls;                      // once the handshake succeeded
+    unsigned status = 0;                                // the final reply's, once its head arrived
+    std::string date;                                   // its Date field, or empty
+    std::chrono::system_clock::time_point received_at;  // the local clock when that head arrived
+    std::chrono::milliseconds reply_time{};             // from sending to the reply's head
 
     // Where it stopped, and why in the system's or OpenSSL's words.
     std::optional<TransportStep> failed_step;
-    std::string reason;        // "Connection refused", "certificate verify failed: ..."
-    bool timed_out = false;    // the reason is the time-out
-    std::string failure;       // the whole sentence for the log: "connecting to ...: Connection refused"
+    std::string reason;          // "Connection refused", "certificate verify failed: ..."
+    bool timed_out = false;      // the reason is the time-out
+    std::string failure;         // the whole sentence for the log: "connecting to ...: Connection refused"
     bool verify_failed = false;  // the certificate was refused (reason holds OpenSSL's verdict)
 };
 
