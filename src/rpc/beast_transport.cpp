@@ -195,7 +195,9 @@ class Exchange {
         try {
             std::rethrow_exception(error);
         } catch (const system_error& failure) {
-            reason = failure.code().message();
+            reason = step_ == TransportStep::Tunnel && failure.code() == asio::error::connection_refused
+                         ? "the proxy did not open the tunnel"
+                         : failure.code().message();
         } catch (const std::exception& failure) {
             reason = failure.what();
         }

@@ -19,7 +19,7 @@ from cryptography.x509.oid import NameOID
 import gateway_double as gd
 from conftest import BINARY, clean_env
 from gateway_double import GatewayDouble, Reply
-from support_rpc import RawPeer, client_file, error_line, run_with
+from support_rpc import Proxy, RawPeer, client_file, error_line, run_with
 
 CHECKS = ["configuration", "endpoint", "key file", "name resolution", "connection", "TLS", "admin call", "clock"]
 
@@ -295,3 +295,27 @@ def test_missing_given_path_falls_back_to_the_gateway_file_which_the_hints_read(
     assert rows["clock"]["status"] == "warn"
     assert re.fullmatch(r"the gateway's clock is (5[89]|6[0-2]) s ahead of this host's \(.+\); it accepts 30 s",
                         rows["clock"]["detail"])
+
+
+@pytest.mark.parametrize("https", [False, True])
+def test_proxy_is_named_and_the_checks_go_through_it(gateway, tls_gateway, tls_files, admin_key_file, tmp_path, https):
+    target = tls_gateway if https else gateway
+    with Proxy(b"") as proxy:
+        variable = "HTTPS_PROXY" if https else "http_proxy"
+        env = {variable: proxy.url, "SSL_CERT_FILE": str(tls_files.ca_file)}
+        if not https:  # the proxy answers plain requests itself, with a body that is no reply
+            target.script()
+        status, rows = doctor(client_file(tmp_path, target.url, key_file=admin_key_file), env)
+    assert rows["endpoint"]["detail"] == f"{target.url}/.holvane/rpc.admin, through the proxy {proxy.url}/ from {variable}"
+    assert rows["name resolution"]["detail"] == f"127.0.0.1 (the proxy {proxy.url}/) is an address: nothing to resolve"
+    connection = rows["connection"]
+    assert connection["status"] == "ok"
+    assert connection["detail"].startswith(f"127.0.0.1:{proxy.port} (the proxy {proxy.url}/) in ")
+    if https:
+        assert connection["detail"].endswith("; the proxy opened a tunnel")
+        assert (status, rows["TLS"]["status"], rows["admin call"]["status"]) == (0, "ok", "ok")
+        assert len(tls_gateway.requests) == 1
+    else:
+        assert proxy.heads[0].startswith(f"POST {gateway.url}/.holvane/rpc.admin HTTP/1.1")
+        assert (status, rows["admin call"]["status"]) == (1, "fail")
+        assert gateway.requests == []
