@@ -4,6 +4,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/config_check.hpp"
+#include "cli/doctor.hpp"
 #include "cli/execute.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
@@ -27,7 +28,21 @@ using admin_cli::write_all;
 
 constexpr std::string_view kVersionLine = "holvane cli " ADMIN_CLI_VERSION "\n";
 
+// The report line is fixed; the log gets the cause beside it, so that an operator who asks
+// (HOLVANE_LOG=error or more) learns which file, address or reason is behind it.
+void log_cause(const admin_cli::CoreError& error) {
+    using admin_cli::LogLevel;
+    if (!admin_cli::log_enabled(LogLevel::Error)) return;
+    if (!error.cause().empty()) {
+        admin_cli::write_log_record(LogLevel::Error, error.cause_target(), "Run failed", {{"cause", error.cause()}});
+    } else {
+        const std::string_view text = error.text().empty() ? admin_cli::kind_name(error.kind()) : error.text();
+        admin_cli::write_log_record(LogLevel::Error, "holvane", "Run failed", {{"cause", text}});
+    }
+}
+
 int report(const admin_cli::CoreError& error) {
+    log_cause(error);
     std::string text = "Error: " + error.report() + "\n";
     // The report line stays the run's own; what explains it comes after.
     if (const auto* explained = dynamic_cast<const admin_cli::ExplainedFailure*>(&error)) {
@@ -81,6 +96,12 @@ int main(int argc, char** argv) {
 
     prepare_openssl();
     try {
+        // The doctor reports failures as rows of its own, and its status says whether any failed.
+        if (std::holds_alternative<admin_cli::DoctorCommand>(args.command)) {
+            const admin_cli::DoctorReport report = admin_cli::run_doctor(args, *io);
+            const int status = write_result(report.text);
+            return status != 0 ? status : (report.failed ? 1 : 0);
+        }
         return write_result(admin_cli::execute_command(args, *io));
     } catch (const admin_cli::CoreError& error) {
         return report(error);

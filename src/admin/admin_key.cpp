@@ -62,6 +62,11 @@ CoreError lost_worker(const std::string& path, Step step) {
     return key_file_read_error(kBackgroundTaskFailed);
 }
 
+AdminKey key_of_text(std::string_view text) {
+    const P256KeyPair pair = decode_key_file_text(text);
+    return AdminKey{p256::make_key_pair(scalar_of(pair.scalar), pair.public_point), pair.public_point};
+}
+
 }  // namespace
 
 AdminKey::AdminKey(p256::PkeyPtr key, const p256::UncompressedPoint& public_point)
@@ -78,10 +83,18 @@ AdminKey load_admin_key(const std::string& path) {
     log_record(LogLevel::Info, log_target, "Loading admin key", {{"path", path}});
     Step step = Step::query;
     // `step` is read only after the worker has been joined.
-    const SecretString text =
-        run_on_worker([&] { return key_file_text(path, step); }, [&] { return lost_worker(path, step); });
-    const P256KeyPair pair = decode_key_file_text(text.view());
-    return AdminKey{p256::make_key_pair(scalar_of(pair.scalar), pair.public_point), pair.public_point};
+    try {
+        const SecretString text =
+            run_on_worker([&] { return key_file_text(path, step); }, [&] { return lost_worker(path, step); });
+        return key_of_text(text.view());
+    } catch (CoreError& error) {
+        // The texts name the failure but not the file.
+        throw std::move(error.with_cause(log_target, path + ": " + error.text()));
+    }
+}
+
+AdminKey read_admin_key(const std::string& path) {
+    return key_of_text(read_key_file(path).view());
 }
 
 }  // namespace admin_cli

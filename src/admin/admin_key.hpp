@@ -34,4 +34,7 @@ class AdminKey {
 // returned is always the one read back from the file.
 AdminKey load_admin_key(const std::string& path);
 
+// Reads the existing key file at `path` and never creates one; fails like load_admin_key.
+AdminKey read_admin_key(const std::string& path);
+
 }  // namespace admin_cli

@@ -74,11 +74,14 @@ struct IssueAppTokenCommand {
 struct CheckConfigCommand {
     friend bool operator==(const CheckConfigCommand&, const CheckConfigCommand&) = default;
 };
+struct DoctorCommand {
+    friend bool operator==(const DoctorCommand&, const DoctorCommand&) = default;
+};
 
 using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
                              DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
                              CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
-                             IssueAppTokenCommand, CheckConfigCommand>;
+                             IssueAppTokenCommand, CheckConfigCommand, DoctorCommand>;
 
 struct Args {
     std::string config = kDefaultConfigPath;

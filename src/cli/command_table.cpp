@@ -141,6 +141,9 @@ constexpr CommandEntry kCommands[] = {
     {.path = "config check",
      .summary = "Check the configuration and show what a run would use",
      .build = [](const CommandValues&) { return Command{CheckConfigCommand{}}; }},
+    {.path = "doctor",
+     .summary = "Check each step a run takes and say where and why it fails",
+     .build = [](const CommandValues&) { return Command{DoctorCommand{}}; }},
 };
 
 }  // namespace

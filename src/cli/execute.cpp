@@ -85,6 +85,9 @@ std::string run_command(const Args& args, AdminApi& api) {
                           [&](const CheckConfigCommand&) -> std::string {
                               throw CoreError::failed("config check is answered before the key");
                           },
+                          [&](const DoctorCommand&) -> std::string {
+                              throw CoreError::failed("doctor is answered before execution");
+                          },
                       },
                       args.command);
 }

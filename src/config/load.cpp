@@ -72,11 +72,8 @@ std::string join(const std::string& directory, const std::string& relative) {
     return directory.ends_with('/') ? directory + relative : directory + '/' + relative;
 }
 
-}  // namespace
-
-LoadedConfiguration load_configuration_details(const std::string& config_path, const std::string& gateway_config_path) {
-    LoadedConfiguration loaded;
-    loaded.file = find_config_file(config_path, gateway_config_path);
+// Everything after finding the file, into `loaded`.
+void read_configuration(LoadedConfiguration& loaded, const std::string& config_path) {
     const ConfigVariant document = decide_shape(parse_toml(read_text_file(loaded.file), loaded.file));
     if (std::holds_alternative<Config>(document)) loaded.shape = ConfigShape::Gateway;
     log_record(LogLevel::Info, "holvane::config", "Read configuration",
@@ -89,11 +86,28 @@ LoadedConfiguration load_configuration_details(const std::string& config_path, c
         result = *client;
         strip_trailing_slashes(result.url);
     } else {
-        result = to_client_config(std::get<Config>(document));
+        const Config& gateway = std::get<Config>(document);
+        result = to_client_config(gateway);
+        loaded.gateway_admin = gateway.admin;
     }
     loaded.written_key = result.key_file;
     if (result.key_file && !result.key_file->starts_with('/')) {
         result.key_file = join(loaded.directory, *result.key_file);
+    }
+}
+
+}  // namespace
+
+LoadedConfiguration load_configuration_details(const std::string& config_path, const std::string& gateway_config_path) {
+    LoadedConfiguration loaded;
+    loaded.file = find_config_file(config_path, gateway_config_path);
+    try {
+        read_configuration(loaded, config_path);
+    } catch (CoreError& error) {
+        // Some texts (a TOML syntax error, a file of neither shape) do not name the file. The
+        // error is rethrown as it is, so that a file of neither shape keeps its reasons.
+        error.with_cause("holvane::config", loaded.file + ": " + error.text());
+        throw;
     }
     return loaded;
 }

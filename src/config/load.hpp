@@ -2,6 +2,7 @@
 
 #include "config/client_config.hpp"
 #include "config/config_shape.hpp"
+#include "config/gateway/server.hpp"
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct LoadedConfiguration {
     ClientConfig config;
     std::string directory;                   // what a relative key file is resolved against
     std::optional<std::string> written_key;  // the key file as the file writes it
+    std::optional<AdminConfig> gateway_admin;  // the gateway file's admin section, as written
 };
 
 // Finds, reads and parses the configuration file named on the command line (falling back to

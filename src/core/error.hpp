@@ -57,9 +57,25 @@ class CoreError : public std::exception {
 
     const char* what() const noexcept override { return text_.c_str(); }
 
+    // What lies behind the error, for the log only: the report line stays as it is, while this
+    // names the file, the address or the system's reason an operator needs to act on it.
+    CoreError& with_cause(std::string_view target, std::string cause) & {
+        cause_target_ = target;
+        cause_ = std::move(cause);
+        return *this;
+    }
+    CoreError&& with_cause(std::string_view target, std::string cause) && {
+        return std::move(with_cause(target, std::move(cause)));
+    }
+    // Empty when no layer added one.
+    const std::string& cause() const noexcept { return cause_; }
+    std::string_view cause_target() const noexcept { return cause_target_; }
+
   private:
     ErrorKind kind_;
     std::string text_;
+    std::string_view cause_target_;  // a log target, always a string literal
+    std::string cause_;
 };
 
 // Writes `text` as a double-quoted string with quotes, backslashes and every non-printable

@@ -10,6 +10,7 @@
 #include "rpc/http_reply.hpp"
 #include "rpc/rpc_envelope.hpp"
 #include "rpc/tls_trust.hpp"
+#include "rpc/transport_failure.hpp"
 #include "rpc/url.hpp"
 
 #include <utility>  // Boost 1.74's Asio misses this include under C++23
@@ -145,11 +146,32 @@ struct Connection {
     std::optional<ssl::stream<tcp::socket&>> tls;
 };
 
-// One call of send(): the hops of a request and its redirects, on fresh connections.
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+std::string endpoint_text(const tcp::endpoint& endpoint) {
+    const auto address = endpoint.address();
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+// One call of send(): the hops of a request and its redirects, on fresh connections. Each step
+// is noted in `trace` as it starts, so that a failure can be told by its step and peer.
 class Exchange {
   public:
-    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context, Url url)
-        : io_(io), proxies_(proxies), tls_context_(std::move(tls_context)), resolver_(io), url_(std::move(url)) {}
+    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context, Url url,
+             TransportTrace& trace, bool detailed, std::function<void()> step_started)
+        : io_(io),
+          proxies_(proxies),
+          tls_context_(std::move(tls_context)),
+          resolver_(io),
+          url_(std::move(url)),
+          trace_(trace),
+          detailed_(detailed),
+          step_started_(std::move(step_started)) {}
 
     const Url& current_url() const { return url_; }
 
@@ -162,6 +184,35 @@ class Exchange {
             connection_->socket.close(ignored);
         }
     }
+
+    // Notes in the trace why the exchange ended at its current step.
+    void record(std::exception_ptr error, TimeSpan timeout) {
+        if (timed_out_) {
+            record_failure(trace_, step_, subject_, "timed out after " + seconds_text(timeout), true);
+            return;
+        }
+        std::string reason;
+        try {
+            std::rethrow_exception(error);
+        } catch (const system_error& failure) {
+            reason = step_ == TransportStep::Tunnel && failure.code() == asio::error::connection_refused
+                         ? "the proxy did not open the tunnel"
+                         : failure.code().message();
+        } catch (const std::exception& failure) {
+            reason = failure.what();
+        }
+        if (step_ == TransportStep::Handshake && connection_ && connection_->tls) {
+            const std::string verdict = certificate_verdict(connection_->tls->native_handle());
+            if (!verdict.empty()) {
+                reason = "certificate verify failed: " + verdict;
+                trace_.verify_failed = true;
+            }
+        }
+        record_failure(trace_, step_, subject_, std::move(reason), false);
+    }
+
+    // The steps of send() up to a ready connection, then nothing is sent.
+    asio::awaitable<void> open_only() { co_await open(); }
 
     asio::awaitable<HttpResponse> run(const HttpRequest& request) {
         for (int redirects = 0;; ++redirects) {
@@ -194,20 +245,40 @@ class Exchange {
         if (timed_out_) throw system_error(asio::error::timed_out);
     }
 
+    void begin(TransportStep step, std::string subject) {
+        check_deadline();
+        step_ = step;
+        subject_ = std::move(subject);
+        if (step_started_) step_started_();
+    }
+
     asio::awaitable<Reply> send_once(const HttpRequest& request) {
-        std::optional<Proxy> proxy = select_proxy(proxies_, url_);
-        if (proxy)
-            log_record(LogLevel::Debug, log_target, "Connecting through proxy", {{"proxy", proxy->address.text()}});
-        else
-            log_record(LogLevel::Debug, log_target, "Connecting directly");
-        connection_.emplace(io_);
-        co_await connect(proxy ? proxy->address : url_);
+        co_await open();
         if (!url_.is_https()) {
-            if (proxy)
-                co_return co_await exchange(connection_->socket, request, url_.absolute_target(), proxy->authorization);
+            if (proxy_)
+                co_return co_await exchange(connection_->socket, request, url_.absolute_target(),
+                                            proxy_->authorization);
             co_return co_await exchange(connection_->socket, request, url_.target, {});
         }
-        if (proxy) co_await open_tunnel(*proxy);
+        co_return co_await exchange(*connection_->tls, request, url_.target, {});
+    }
+
+    // A connection to the URL's origin, through the proxy the environment names for it, with
+    // TLS for https.
+    asio::awaitable<void> open() {
+        proxy_ = select_proxy(proxies_, url_);
+        if (proxy_) {
+            log_record(LogLevel::Debug, log_target, "Connecting through proxy", {{"proxy", proxy_->address.text()}});
+            trace_.proxy = proxy_->address.text();
+        } else {
+            log_record(LogLevel::Debug, log_target, "Connecting directly");
+            trace_.proxy.reset();
+        }
+        connection_.emplace(io_);
+        co_await connect(proxy_ ? proxy_->address : url_);
+        if (!url_.is_https()) co_return;
+        if (proxy_) co_await open_tunnel(*proxy_);
+        begin(TransportStep::Handshake, url_.host_and_port());
         auto& tls = connection_->tls.emplace(connection_->socket, tls_context_());
         std::string host = url_.bare_host();
         boost::system::error_code not_an_address;
@@ -216,30 +287,57 @@ class Exchange {
         if (not_an_address && SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()) != 1)
             throw system_error(asio::error::invalid_argument);
         tls.set_verify_mode(ssl::verify_peer);
-        tls.set_verify_callback(ssl::host_name_verification(host));
+        // OpenSSL's own check of the name (or address), so that a mismatch is reported in its words.
+        if (SSL_set1_host(tls.native_handle(), host.c_str()) != 1) throw system_error(asio::error::invalid_argument);
+        if (detailed_) {
+            tls.set_verify_callback([this](bool preverified, ssl::verify_context& context) {
+                X509_STORE_CTX* store = context.native_handle();
+                if (X509_STORE_CTX_get_error_depth(store) == 0)
+                    trace_.certificate = describe_certificate(X509_STORE_CTX_get_current_cert(store));
+                return preverified;
+            });
+        }
         co_await tls.async_handshake(ssl::stream_base::client, use_awaitable);
-        log_record(
-            LogLevel::Debug, log_target, "TLS established",
-            {{"version", SSL_get_version(tls.native_handle())}, {"cipher", SSL_get_cipher_name(tls.native_handle())}});
-        co_return co_await exchange(tls, request, url_.target, {});
+        trace_.tls = TlsSession{SSL_get_version(tls.native_handle()), SSL_get_cipher_name(tls.native_handle())};
+        log_record(LogLevel::Debug, log_target, "TLS established",
+                   {{"version", trace_.tls->version}, {"cipher", trace_.tls->cipher}});
     }
 
     asio::awaitable<void> connect(const Url& peer) {
-        check_deadline();
         std::string host = peer.bare_host();
+        trace_.peer_host = host;
         boost::system::error_code not_an_address;
         auto address = asio::ip::make_address(host, not_an_address);
+        trace_.host_is_address = !not_an_address;
+        std::vector<tcp::endpoint> endpoints;
         if (!not_an_address) {
-            co_await connection_->socket.async_connect(tcp::endpoint(address, peer.port), use_awaitable);
-            co_return;
+            endpoints.emplace_back(address, peer.port);
+        } else {
+            begin(TransportStep::Resolve, host);
+            auto found = co_await resolver_.async_resolve(host, std::to_string(peer.port), use_awaitable);
+            for (const auto& entry : found) endpoints.push_back(entry.endpoint());
         }
-        auto endpoints = co_await resolver_.async_resolve(host, std::to_string(peer.port), use_awaitable);
-        check_deadline();
-        co_await asio::async_connect(connection_->socket, endpoints, use_awaitable);
+        trace_.addresses.clear();
+        for (const auto& endpoint : endpoints) trace_.addresses.push_back(endpoint.address().to_string());
+        begin(TransportStep::Connect, endpoint_text(endpoints.front()));
+        trace_.connected_to = subject_;
+        const auto started = Clock::now();
+        // Each address in turn, as the resolver gave them; the trace names the one being tried.
+        co_await asio::async_connect(
+            connection_->socket, endpoints,
+            [this](const error_code&, const tcp::endpoint& next) {
+                trace_.connected_to = subject_ = endpoint_text(next);
+                return true;
+            },
+            use_awaitable);
+        trace_.connect_time = since(started);
+        error_code ignored;
+        trace_.local_address = connection_->socket.local_endpoint(ignored).address().to_string();
     }
 
     // CONNECT through an HTTP proxy; TLS to the origin then runs inside the tunnel.
     asio::awaitable<void> open_tunnel(const Proxy& proxy) {
+        begin(TransportStep::Tunnel, proxy.address.text());
         std::string head = "CONNECT " + url_.host_and_port() + " HTTP/1.1\r\nhost: " + url_.host_and_port() + "\r\n";
         if (!proxy.authorization.empty()) head += "proxy-authorization: " + proxy.authorization + "\r\n";
         head += "\r\n";
@@ -276,8 +374,12 @@ class Exchange {
             }
             log_record(LogLevel::Debug, log_target, "Request header names", {{"names", names}});
         }
+        const std::string peer = trace_.connected_to;
+        begin(TransportStep::Send, peer);
+        const auto started = Clock::now();
         co_await http::async_write(stream, message, use_awaitable);
 
+        begin(TransportStep::Receive, peer);
         auto buffer = reply_buffer();
         HttpReplyReader reader;
         co_await read_until(
@@ -285,7 +387,11 @@ class Exchange {
             [&] { reader.end_of_input(); });
         Reply reply;
         reply.status = reader.status();
-        if (is_redirect(reply.status)) reply.location = reader.location();
+        trace_.status = reply.status;
+        trace_.date = reader.date();
+        trace_.received_at = std::chrono::system_clock::now();
+        trace_.reply_time = since(started);
+        if (is_redirect(reply.status) && !trace_.single_request) reply.location = reader.location();
         if (reply.status != 200) co_return reply;
         try {
             co_await read_until(
@@ -306,59 +412,82 @@ class Exchange {
     std::function<ssl::context&()> tls_context_;
     tcp::resolver resolver_;
     Url url_;
+    TransportTrace& trace_;
+    bool detailed_;
+    std::function<void()> step_started_;
+    std::optional<Proxy> proxy_;
     std::optional<Connection> connection_;
+    TransportStep step_ = TransportStep::Connect;
+    std::string subject_;
     bool timed_out_ = false;
 };
 
 class BeastTransport final : public HttpTransport {
   public:
-    BeastTransport(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies)
-        : io_(io), timeout_(timeout), proxies_(std::move(proxies)) {}
+    BeastTransport(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies, TransportTrace* trace)
+        : io_(io), timeout_(timeout), proxies_(std::move(proxies)), trace_(trace) {}
 
     HttpResponse send(const HttpRequest& request) override {
         Url url = parse_url(request.url);
         check_request(request);
-        log_record(LogLevel::Info, log_target, "Sending request",
-                   {{"method", request.method}, {"rpc_method", request.rpc_method}, {"url", url.text()}});
-        const auto started = std::chrono::steady_clock::now();
-        Exchange exchange(
-            io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url));
-
-        asio::steady_timer deadline(io_);
-        deadline.expires_after(to_chrono(timeout_));
-        deadline.async_wait([&](boost::system::error_code ec) {
-            if (!ec) exchange.abort();
-        });
-        std::exception_ptr failure;
+        log_record(LogLevel::Info, log_target, "Sending request", {{"method", request.method}, {"rpc_method", request.rpc_method}, {"url", url.text()}});
+        const auto started = Clock::now();
         HttpResponse response;
+        drive(std::move(url),
+              [&](Exchange& exchange) -> asio::awaitable<void> { response = co_await exchange.run(request); });
+        log_record(LogLevel::Info, log_target, "Received response",
+                   {{"status", std::to_string(response.status)},
+                    {"bytes", std::to_string(response.body.size())},
+                    {"elapsed_ms", std::to_string(since(started).count())}});
+        return response;
+    }
+
+    void open_only(const std::string& url_text) {
+        drive(parse_url(url_text), [](Exchange& exchange) { return exchange.open_only(); });
+    }
+
+  private:
+    // Runs `work` on a fresh exchange under the time-out, which bounds the whole exchange, or
+    // each step when the trace asks so. Failures come out as the transport's texts, with the
+    // cause beside them for the log.
+    template <class Work>
+    void drive(Url url, Work work) {
+        TransportTrace local;
+        TransportTrace& trace = trace_ != nullptr ? *trace_ : local;
+        asio::steady_timer deadline(io_);
+        std::optional<Exchange> exchange;
+        const auto arm = [&] {
+            deadline.expires_after(to_chrono(timeout_));
+            deadline.async_wait([&](boost::system::error_code ec) {
+                if (!ec) exchange->abort();
+            });
+        };
+        std::function<void()> step_started;
+        if (trace.timeout_per_step) step_started = arm;
+        exchange.emplace(
+            io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url), trace,
+            trace_ != nullptr, std::move(step_started));
+        arm();
+        std::exception_ptr failure;
         io_.restart();
-        asio::co_spawn(io_, exchange.run(request), [&](std::exception_ptr error, HttpResponse result) {
+        asio::co_spawn(io_, work(*exchange), [&](std::exception_ptr error) {
             deadline.cancel();
             failure = error;
-            response = std::move(result);
         });
         io_.run();
-
-        if (!failure) {
-            const auto elapsed = std::chrono::steady_clock::now() - started;
-            log_record(LogLevel::Info, log_target, "Received response",
-                       {{"status", std::to_string(response.status)},
-                        {"bytes", std::to_string(response.body.size())},
-                        {"elapsed_ms",
-                         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())}});
-            return response;
-        }
+        if (!failure) return;
         try {
             std::rethrow_exception(failure);
         } catch (const CoreError&) {
             throw;
         } catch (...) {
-            // The cause (refused, reset, certificate, time-out) is deliberately not part of the text.
-            throw CoreError::failed(sending_failed(exchange.current_url()));
+            // The cause (refused, reset, certificate, time-out) is not part of the text, but
+            // goes beside it.
+            exchange->record(failure, timeout_);
+            throw CoreError::failed(sending_failed(exchange->current_url())).with_cause(log_target, trace.failure);
         }
     }
 
-  private:
     // Made on the first https request only: plain http runs pay nothing for TLS set-up.
     ssl::context& tls_context() {
         if (!tls_context_) {
@@ -371,6 +500,7 @@ class BeastTransport final : public HttpTransport {
     asio::io_context& io_;
     TimeSpan timeout_;
     ProxyEnvironment proxies_;
+    TransportTrace* trace_;
     std::optional<ssl::context> tls_context_;
 };
 
@@ -381,7 +511,17 @@ std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpa
 }
 
 std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies) {
-    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies));
+    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), nullptr);
+}
+
+std::unique_ptr<HttpTransport> make_traced_http_transport(asio::io_context& io, TimeSpan timeout,
+                                                          ProxyEnvironment proxies, TransportTrace& trace) {
+    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), &trace);
+}
+
+void open_connection_only(asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies, const std::string& url,
+                          TransportTrace& trace) {
+    BeastTransport(io, timeout, std::move(proxies), &trace).open_only(url);
 }
 
 }  // namespace admin_cli

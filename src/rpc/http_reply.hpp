@@ -31,6 +31,7 @@ class HttpReplyReader {
     bool read_head(std::string_view& input);
     unsigned status() const;
     std::string location() const;  // the Location field's value, or empty
+    std::string date() const;      // the Date field's value, or empty
 
     bool read_body(std::string_view& input);
     std::string take_body();

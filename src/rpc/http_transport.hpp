@@ -5,6 +5,7 @@
 #include "core/time_span.hpp"
 #include "core/http_request.hpp"
 #include "rpc/proxy.hpp"
+#include "rpc/transport_trace.hpp"
 
 #include <memory>
 
@@ -33,5 +34,14 @@ class HttpTransport {
 std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, TimeSpan timeout);
 std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, TimeSpan timeout,
                                                    ProxyEnvironment proxies);
+
+// The same transport, noting each step of every exchange in `trace`, which must outlive it.
+std::unique_ptr<HttpTransport> make_traced_http_transport(boost::asio::io_context& io, TimeSpan timeout,
+                                                          ProxyEnvironment proxies, TransportTrace& trace);
+
+// The steps of an exchange with `url` up to a ready connection (proxy, CONNECT, TLS), noted in
+// `trace`; then the connection is closed and nothing is sent. Fails like send().
+void open_connection_only(boost::asio::io_context& io, TimeSpan timeout, ProxyEnvironment proxies,
+                          const std::string& url, TransportTrace& trace);
 
 }  // namespace admin_cli

@@ -115,19 +115,27 @@ Proxy parse_proxy(std::string_view text) {
 }  // namespace
 
 ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
-    auto pick = [&](const char* lower_name, const char* upper_name) {
+    std::string ignored;
+    auto pick = [&](const char* lower_name, const char* upper_name, std::string& variable) {
         auto value = lookup(lower_name);
-        if (!value || value->empty()) value = lookup(upper_name);
+        variable = lower_name;
+        if (!value || value->empty()) {
+            value = lookup(upper_name);
+            variable = upper_name;
+        }
         return value.value_or(std::string{});
     };
     ProxyEnvironment environment;
     environment.http = lookup("http_proxy").value_or(std::string{});
+    environment.http_variable = "http_proxy";
     // Under CGI a client's "Proxy:" header arrives as HTTP_PROXY; it must not pick our proxy.
-    if (environment.http.empty() && !lookup("REQUEST_METHOD"))
+    if (environment.http.empty() && !lookup("REQUEST_METHOD")) {
         environment.http = lookup("HTTP_PROXY").value_or(std::string{});
-    environment.https = pick("https_proxy", "HTTPS_PROXY");
-    environment.all = pick("all_proxy", "ALL_PROXY");
-    environment.no_proxy = pick("no_proxy", "NO_PROXY");
+        environment.http_variable = "HTTP_PROXY";
+    }
+    environment.https = pick("https_proxy", "HTTPS_PROXY", environment.https_variable);
+    environment.all = pick("all_proxy", "ALL_PROXY", environment.all_variable);
+    environment.no_proxy = pick("no_proxy", "NO_PROXY", ignored);
     return environment;
 }
 
@@ -143,7 +151,11 @@ std::optional<Proxy> select_proxy(const ProxyEnvironment& environment, const Url
     const std::string& specific = target.is_https() ? environment.https : environment.http;
     const std::string& chosen = specific.empty() ? environment.all : specific;
     if (trim(chosen).empty() || bypasses_proxy(environment.no_proxy, target.host)) return std::nullopt;
-    return parse_proxy(chosen);
+    Proxy proxy = parse_proxy(chosen);
+    proxy.variable = specific.empty()    ? environment.all_variable
+                     : target.is_https() ? environment.https_variable
+                                         : environment.http_variable;
+    return proxy;
 }
 
 bool bypasses_proxy(std::string_view no_proxy, std::string_view host) {

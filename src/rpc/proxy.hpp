@@ -16,6 +16,10 @@ struct ProxyEnvironment {
     std::string https;     // https_proxy / HTTPS_PROXY: for https URLs
     std::string all;       // all_proxy / ALL_PROXY: for both, when the above is unset
     std::string no_proxy;  // no_proxy / NO_PROXY
+    // The name of the variable each of the first three came from, for the operator's eyes.
+    std::string http_variable;
+    std::string https_variable;
+    std::string all_variable;
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -26,6 +30,7 @@ ProxyEnvironment read_proxy_environment();  // from the process environment
 struct Proxy {
     Url address;                // http://host:port of the proxy
     std::string authorization;  // "Basic ..." from the proxy URL's user:password, or empty
+    std::string variable;       // the environment variable that named it
 };
 
 // The proxy for `target`, or none. Fails with CoreError::failed when the chosen variable holds

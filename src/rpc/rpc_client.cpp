@@ -81,8 +81,9 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
 
     HttpResponse response = transport_->send(request);
     if (response.status != 200) {
-        throw CoreError::failed("Unexpected response status: " + std::to_string(response.status) + " " +
-                                std::string(status_reason(response.status)));
+        const std::string status = std::to_string(response.status) + " " + std::string(status_reason(response.status));
+        throw CoreError::failed("Unexpected response status: " + status)
+            .with_cause("holvane::rpc", parse_url(request.url).text() + " answered " + status);
     }
     read_rpc_reply(response.body, result);
 }

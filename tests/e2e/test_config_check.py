@@ -142,7 +142,8 @@ def test_command_line_of_config(args, status, stream, first_line, tmp_path):
 def test_root_help_lists_config_before_help():
     lines = run(["--help"]).stdout.splitlines()
     assert lines[lines.index("  version") + 1] == "  config"
-    assert lines[lines.index("  config") + 1].startswith("  help ")
+    assert lines[lines.index("  config") + 1] == "  doctor"
+    assert lines[lines.index("  doctor") + 1].startswith("  help ")
 
 
 # The reasons follow the run's own line; the shape whose reader got further comes first.

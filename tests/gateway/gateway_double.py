@@ -476,6 +476,7 @@ class Reply:
     headers: list[tuple[str, str]] = field(default_factory=list)
     delay: float = 0.0  # seconds to wait before answering
     drop: bool = False  # close the connection without answering
+    date: str | None = None  # the Date field instead of the double's clock, as for a skewed gateway
 
     @classmethod
     def result(cls, result, **kwargs):
@@ -586,10 +587,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if reply.drop:
             self.close_connection = True
             return
-        self._send(reply.status, reply.payload(), "application/json", reply.headers)
+        self._send(reply.status, reply.payload(), "application/json", reply.headers, date=reply.date)
 
-    def _send(self, status, payload: bytes, content_type, extra_headers=()):
-        self.send_response(status)
+    def _send(self, status, payload: bytes, content_type, extra_headers=(), date=None):
+        if date is None:
+            self.send_response(status)
+        else:
+            self.send_response_only(status)
+            self.send_header("Server", self.version_string())
+            self.send_header("Date", date)
         self.send_header("Content-Type", content_type)
         for name, value in extra_headers:
             self.send_header(name, value)

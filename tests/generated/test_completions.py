@@ -38,7 +38,7 @@ def fish_offers(generated, line):
 
 # (command line, what is offered, or None for "file names")
 CASES = [
-    ("admin-cli ", ["app", "config", "group", "help", "test", "user", "version"]),
+    ("admin-cli ", ["app", "config", "doctor", "group", "help", "test", "user", "version"]),
     ("admin-cli user ", ["create", "delete", "help", "invalidate", "issue-app-token", "list", "password"]),
     ("admin-cli -j -c x.toml group ", ["add-user", "create", "delete", "help", "list", "remove-user"]),
     ("admin-cli config ", ["check", "help"]),

@@ -37,6 +37,7 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"user", "create", "bob", "--password-stdin"}), with(CreateUserCommand{"bob", false, true})},
         {words({"user", "password", "--password-stdin", "bob"}), with(SetPasswordCommand{"bob", true})},
         {words({"config", "check"}), with(CheckConfigCommand{})},
+        {words({"-j", "doctor"}), with(DoctorCommand{}, true)},
         {words({"-c", "gw.toml", "-j", "config", "check"}), with(CheckConfigCommand{}, true, false, "gw.toml")},
         {words({"user", "delete", "bob"}), with(DeleteUserCommand{"bob"})},
         {words({"user", "password", "bob"}), with(SetPasswordCommand{"bob", false})},
@@ -191,6 +192,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  user\n"
               "  version\n"
               "  config\n"
+              "  doctor\n"
               "  help     Print this message or the help of the given subcommand(s)\n"
               "\n"
               "Options:\n"

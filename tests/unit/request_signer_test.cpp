@@ -104,8 +104,23 @@ TEST(RequestSigning, HttpDate) {
         const system_clock::time_point time{seconds{c.unix_time}};
         EXPECT_EQ(format_http_date(time), c.date);
         EXPECT_EQ(format_http_date(time + std::chrono::milliseconds{999}), c.date) << "fractions are dropped";
+        EXPECT_EQ(parse_http_date(c.date), time) << "read back";
     }
     EXPECT_THROW(format_http_date(system_clock::time_point{seconds{-1}}), CoreError);
+}
+
+TEST(RequestSigning, HttpDateFromAPeerMustBeExact) {
+    for (const char* text : {
+             "",
+             "Tue, 14 Nov 2023 22:13:20 UTC",
+             "Mon, 14 Nov 2023 22:13:20 GMT",   // the day name does not fit the date
+             "Tue, 31 Nov 2023 22:13:20 GMT",   // no such day
+             "Tue, 14 Nov 2023 24:13:20 GMT",   // no such hour
+             "Tue, 14 Nov 2023 22:13:20 GMT ",  // trailing space
+             "Tuesday, 14-Nov-23 22:13:20 GMT",
+             "Tue, 14 nov 2023 22:13:20 GMT",
+         })
+        EXPECT_EQ(parse_http_date(text), std::nullopt) << text;
 }
 
 TEST(RequestSigning, SignatureParametersOfAKnownKey) {

@@ -1,0 +1,35 @@
+#pragma once
+// The doctor's rows for the network part of a call, read from what the transport went through.
+
+#include "config/load.hpp"
+#include "core/error.hpp"
+#include "output/doctor_report.hpp"
+#include "rpc/transport_trace.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace admin_cli {
+
+struct NetworkFacts {
+    const TransportTrace& trace;
+    bool https = false;
+    bool call_made = false;          // a signed admin.test was sent (else: connection only)
+    std::optional<CoreError> error;  // how the call or the connection ended, when it failed
+    std::string key_id;              // of the key that signed the call
+    const LoadedConfiguration& configuration;
+};
+
+// Name resolution, connection, TLS, admin call and clock, in that order.
+std::vector<CheckRow> network_rows(const NetworkFacts& facts);
+
+// The same five rows, all skipped for `reason`.
+std::vector<CheckRow> skipped_network_rows(const std::string& reason);
+
+// Where the certificate authorities for https come from: SSL_CERT_FILE, SSL_CERT_DIR or the
+// system store.
+std::string trust_source();
+
+}  // namespace admin_cli

@@ -1,0 +1,71 @@
+#include "output/doctor_report.hpp"
+
+#include "core/error.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace admin_cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A path or a peer's text may hold line breaks or terminal controls; they show escaped.
+std::string one_line(std::string_view text) {
+    const std::string escaped = quote_escaped(text);
+    return escaped.substr(1, escaped.size() - 2);
+}
+
+bool has_hint(const CheckRow& row) {
+    return (row.status == CheckStatus::Warn || row.status == CheckStatus::Fail) && !row.hint.empty();
+}
+
+std::string text_form(const std::vector<CheckRow>& rows) {
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.check.size());
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line = row.check;
+        line.resize(width + 2, ' ');
+        std::string status{status_name(row.status)};
+        status.resize(6, ' ');
+        out += line + status + one_line(row.detail) + '\n';
+        if (has_hint(row)) out += std::string(width + 2, ' ') + "hint: " + one_line(row.hint) + '\n';
+    }
+    return out;
+}
+
+std::string json_form(const std::vector<CheckRow>& rows) {
+    Json document = Json::array();
+    for (const auto& row : rows) {
+        document.push_back(Json{{"check", row.check},
+                                {"status", status_name(row.status)},
+                                {"detail", row.detail},
+                                {"hint", has_hint(row) ? Json(row.hint) : Json(nullptr)}});
+    }
+    // A path need not be UTF-8; the report is for reading, so such bytes show replaced.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace
+
+std::string_view status_name(CheckStatus status) {
+    switch (status) {
+    case CheckStatus::Ok:
+        return "ok";
+    case CheckStatus::Warn:
+        return "warn";
+    case CheckStatus::Fail:
+        return "fail";
+    case CheckStatus::Skip:
+        return "skip";
+    }
+    return "fail";
+}
+
+std::string present_checks(const std::vector<CheckRow>& rows, bool json) {
+    return json ? json_form(rows) : text_form(rows);
+}
+
+}  // namespace admin_cli

@@ -1,0 +1,28 @@
+#pragma once
+// What `doctor` prints: one row per check with its status, what it found and, when something
+// is wrong, what to do about it.
+
+#include <string>
+#include <vector>
+
+namespace admin_cli {
+
+enum class CheckStatus { Ok, Warn, Fail, Skip };
+
+struct CheckRow {
+    std::string check;  // "configuration", "endpoint", ...
+    CheckStatus status = CheckStatus::Ok;
+    std::string detail;  // what was found
+    std::string hint;    // one line, for warn and fail only
+};
+
+// "ok", "warn", "fail", "skip".
+std::string_view status_name(CheckStatus status);
+
+// Text: one line per check (name, status and detail in aligned columns) and, on warn and fail,
+// an indented "hint: " line below it. Bytes that would break a line or the terminal are
+// escaped. With `json`, a pretty array of {check, status, detail, hint} objects, hint null when
+// there is none.
+std::string present_checks(const std::vector<CheckRow>& rows, bool json);
+
+}  // namespace admin_cli

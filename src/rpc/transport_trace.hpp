@@ -1,0 +1,56 @@
+#pragma once
+// What one exchange went through, step by step: the addresses found, the one connected to, the
+// TLS session and the reply's status and date, or the step that failed and why. The transport
+// fills it in when asked to; the doctor reads it, and a failing run's log names its cause.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace admin_cli {
+
+enum class TransportStep { Resolve, Connect, Tunnel, Handshake, Send, Receive };
+
+struct PeerCertificate {
+    std::string subject;    // one line, as OpenSSL writes names (RFC 2253)
+    std::string issuer;     // the same
+    std::string not_after;  // "Dec 16 21:00:00 2026 GMT"
+};
+
+struct TlsSession {
+    std::string version;  // "TLSv1.3"
+    std::string cipher;   // "TLS_AES_256_GCM_SHA384"
+};
+
+struct TransportTrace {
+    // Set by the caller before the exchange: restart the time-out at each step instead of
+    // bounding the whole exchange, so that each step is measured on its own.
+    bool timeout_per_step = false;
+    // Also set by the caller: a redirect comes back as the reply instead of being followed.
+    bool single_request = false;
+
+    // The host the steps below reach: the gateway's, or the proxy's when one carries the call.
+    std::string peer_host;
+    std::optional<std::string> proxy;    // the proxy's URL, without credentials
+    bool host_is_address = false;        // nothing to resolve
+    std::vector<std::string> addresses;  // what name resolution found
+    std::string connected_to;            // "127.0.0.1:8443", the last address tried on failure
+    std::string local_address;           // this end's address, once connected
+    std::chrono::milliseconds connect_time{};
+    std::optional<PeerCertificate> certificate;         // the server's, seen even when it is refused
+    std::optional<TlsSession> tls;                      // once the handshake succeeded
+    unsigned status = 0;                                // the final reply's, once its head arrived
+    std::string date;                                   // its Date field, or empty
+    std::chrono::system_clock::time_point received_at;  // the local clock when that head arrived
+    std::chrono::milliseconds reply_time{};             // from sending to the reply's head
+
+    // Where it stopped, and why in the system's or OpenSSL's words.
+    std::optional<TransportStep> failed_step;
+    std::string reason;          // "Connection refused", "certificate verify failed: ..."
+    bool timed_out = false;      // the reason is the time-out
+    std::string failure;         // the whole sentence for the log: "connecting to ...: Connection refused"
+    bool verify_failed = false;  // the certificate was refused (reason holds OpenSSL's verdict)
+};
+
+}  // namespace admin_cli
