@@ -48,6 +48,11 @@ SecretString key_file_text(const std::string& path, Step& step) {
     return read_key_file(path);
 }
 
+AdminKey key_of(const SecretString& text) {
+    const P256KeyPair pair = decode_key_file_text(text.view());
+    return AdminKey{p256::make_key_pair(scalar_of(pair.scalar), pair.public_point), pair.public_point};
+}
+
 CoreError lost_worker(const std::string& path, Step step) {
     switch (step) {
     case Step::query:
@@ -80,8 +85,12 @@ AdminKey load_admin_key(const std::string& path) {
     // `step` is read only after the worker has been joined.
     const SecretString text =
         run_on_worker([&] { return key_file_text(path, step); }, [&] { return lost_worker(path, step); });
-    const P256KeyPair pair = decode_key_file_text(text.view());
-    return AdminKey{p256::make_key_pair(scalar_of(pair.scalar), pair.public_point), pair.public_point};
+    return key_of(text);
+}
+
+std::optional<AdminKey> load_existing_admin_key(const std::string& path) {
+    if (!path_exists(path)) return std::nullopt;
+    return key_of(read_key_file(path));
 }
 
 }  // namespace admin_cli

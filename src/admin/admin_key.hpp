@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <optional>
 #include <string>
 
 namespace admin_cli {
@@ -33,5 +34,9 @@ class AdminKey {
 // Loads the key file at `path`, creating it with a new key when it does not exist. The key
 // returned is always the one read back from the file.
 AdminKey load_admin_key(const std::string& path);
+
+// Loads the key file at `path` only when something is there; never creates one. For callers
+// that must leave no trace, such as shell completion.
+std::optional<AdminKey> load_existing_admin_key(const std::string& path);
 
 }  // namespace admin_cli
