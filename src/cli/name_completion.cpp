@@ -24,9 +24,8 @@ constexpr TimeSpan kPatience{1, 0};
 // One completion is one line: a name holding a line break or another control character could
 // not be offered as typed, so it is left out.
 bool offerable(std::string_view name) {
-    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    return !name.empty() && std::none_of(name.begin(), name.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 void add_line(std::string& out, std::string_view name) {

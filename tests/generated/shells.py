@@ -31,7 +31,9 @@ def fish_offers(generated, line, env=None):
                              f"source {generated / 'admin-cli.fish'}; complete -C $argv[1]", line],
                             capture_output=True, text=True, cwd=generated, check=True, env=env)
     assert result.stderr == ""
-    return sorted(row.split("\t")[0] for row in result.stdout.splitlines())
+    # fish offers an option's value with the option: "--config=FILE"; keep the value.
+    given = line.split(" ")[-1] if line.endswith("=") else ""
+    return sorted(row.split("\t")[0].removeprefix(given) for row in result.stdout.splitlines())
 
 
 def zsh_offers(generated, line, env=None):

@@ -39,8 +39,8 @@ std::string name_value_cases() {
     for (const ValueKind kind : {ValueKind::Group, ValueKind::User, ValueKind::AppHost}) {
         const std::string patterns = value_patterns([kind](ValueKind k) { return k == kind; });
         if (patterns == "\"\"") continue;
-        out += "        " + patterns + ")\n            __admin_cli_names " + std::string{name_list_of(kind)} +
-               "\n            return ;;\n";
+        out += "            " + patterns + ")\n                __admin_cli_names " + std::string{name_list_of(kind)} +
+               "\n                return ;;\n";
     }
     return out;
 }
@@ -80,7 +80,7 @@ std::string bash_completion() {
 
     const auto is_file = [](ValueKind kind) { return kind == ValueKind::File; };
     const auto is_value = [](ValueKind) { return true; };
-    return R"(# bash completion for admin-cli                                      -*- shell-script -*-
+    return R"sh(# bash completion for admin-cli                                      -*- shell-script -*-
 # Generated from the program's command table.
 
 # Offers the names of one list the gateway knows (groups, users, hosts) that start with $cur.
@@ -90,8 +90,8 @@ __admin_cli_names() {
     local name quoted line_words=("${words[@]:1:cword-1}")
     line_words=("${line_words[@]/#\~\//$HOME/}")
     local -a found
-    mapfile -t found < <(command admin-cli )" +
-           std::string{kCompleteNamesWord} + R"( "$1" "${line_words[@]}" 2>/dev/null)
+    mapfile -t found < <(command admin-cli )sh" +
+           std::string{kCompleteNamesWord} + R"sh( "$1" "${line_words[@]}" 2>/dev/null)
     for name in "${found[@]}"; do
         [[ $name == "$cur"* ]] || continue
         printf -v quoted '%q' "$name"
@@ -100,38 +100,44 @@ __admin_cli_names() {
 }
 
 _admin_cli() {
-    local cur prev words cword split = false if declare - F _init_completion > / dev / null 2 > &1;
-    then _init_completion - s || return else words = ("${COMP_WORDS[@]}")cword = $COMP_CWORD cur =
-        ${COMP_WORDS[COMP_CWORD]} prev = $ {
-        COMP_WORDS[COMP_CWORD - 1]
-    }
-#Readline splits "--name=value" at '='.
-    if
-        [[$cur == = ]];
-    then cur = "" elif [[$prev == = ]];
-    then prev = ${COMP_WORDS[COMP_CWORD - 2]} elif [[$cur == -- *= *]];
-    then prev = ${cur % %= * } cur = ${cur # *= } split = true fi fi COMPREPLY = ()
+    local cur prev words cword split=false
+    if declare -F _init_completion >/dev/null 2>&1; then
+        _init_completion -s || return
+    else
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        # Readline splits "--name=value" at '='.
+        if [[ $cur == = ]]; then
+            cur=""
+        elif [[ $prev == = ]]; then
+            prev=${COMP_WORDS[COMP_CWORD - 2]}
+        elif [[ $cur == --*=* ]]; then
+            prev=${cur%%=*} cur=${cur#*=} split=true
+        fi
+    fi
+    COMPREPLY=()
 
-#The command the words so far have entered, and how many of its positional arguments are
-#given; option values are not command words.After `help`, the words name a command.
-        local path = "" helping = "" given = 0 i for ((i = 1; i < cword; i++));
-    do
-        if
-            [[-n $helping]]; then
+    # The command the words so far have entered, and how many of its positional arguments are
+    # given; option values are not command words. After `help`, the words name a command.
+    local path="" helping="" given=0 i
+    for ((i = 1; i < cword; i++)); do
+        if [[ -n $helping ]]; then
             case "$path:${words[i]}" in
-                )" +
-           alternatives(subcommand_patterns) + R"() path="${path:+$path }${words[i]}" ;;
+                )sh" +
+           alternatives(subcommand_patterns) + R"sh() path="${path:+$path }${words[i]}" ;;
             esac
             continue
         fi
         case "$path:${words[i]}" in
             *:--*=*) ;;  # "--name=value": the value is in the word
-            )" +
-           value_patterns(is_value) + R"() ((i++)) ;;
-            )" +
-           alternatives(help_patterns) + R"() helping=1 ;;
-            )" +
-           alternatives(subcommand_patterns) + R"() path="${path:+$path }${words[i]}" given=0 ;;
+            )sh" +
+           value_patterns(is_value) + R"sh() ((i++)) ;;
+            )sh" +
+           alternatives(help_patterns) + R"sh() helping=1 ;;
+            )sh" +
+           alternatives(subcommand_patterns) + R"sh() path="${path:+$path }${words[i]}" given=0 ;;
             *:-*) ;;
             *) ((given++)) ;;
         esac
@@ -139,24 +145,24 @@ _admin_cli() {
 
     if [[ -z $helping ]]; then
         case "$path:$prev" in
-            )" +
-           value_patterns(is_file) + R"()
+            )sh" +
+           value_patterns(is_file) + R"sh()
                 if declare -F _filedir >/dev/null 2>&1; then
                     _filedir
                 else
                     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 fi
                 return ;;
-)" + name_value_cases() +
-           "        " + value_patterns(is_value) + R"() return ;;  # a value shells cannot know
+)sh" + name_value_cases() +
+           "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
         esac
     fi
     $split && return
 
     local options="" commands="" group="" positionals=""
     case "$path" in
-)" + levels +
-           R"(        *) return ;;
+)sh" + levels +
+           R"sh(        *) return ;;
     esac
     if [[ -n $helping ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
@@ -173,7 +179,7 @@ _admin_cli() {
     complete -F _admin_cli admin-cli
 
 # ex: filetype=sh
-)";
+)sh";
 }
 
 }  // namespace admin_cli::docgen

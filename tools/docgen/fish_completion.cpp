@@ -123,6 +123,7 @@ end
 # with the configuration the line names; on any failure, or without a key file, it prints
 # nothing, and nothing is offered.
 function __admin_cli_names
+    command -q admin-cli; or return
     set -l words (commandline -opc)
     set -e words[1]
     command admin-cli )" +

@@ -61,7 +61,10 @@ std::string command_synopsis(const CommandEntry& command) {
     return out;
 }
 
+// Paths, URLs and quoted messages must stay whole: no hyphenation, no stretched spaces.
 constexpr const char* kHeader = R"(.TH ADMIN\-CLI 1 "" "admin\-cli )" ADMIN_CLI_VERSION R"(" "User Commands"
+.nh
+.ad l
 )";
 
 std::string commands_section() {

@@ -82,14 +82,13 @@ std::string function_for(const CommandView& view) {
     return out;
 }
 
-
 // After `help`, the words name a command: offers the subcommands of the one they reach.
 std::string help_function() {
     std::string out = R"(__admin_cli_help() {
-    local path=$1 word
-    for word in ${words[2,CURRENT-1]}; do path=${path:+$path }$word; done
+    local command_path=$1 word  # not `path`, which zsh ties to PATH
+    for word in ${words[2,CURRENT-1]}; do command_path=${command_path:+$command_path }$word; done
     local -a commands
-    case $path in
+    case $command_path in
 )";
     for (const CommandView& view : command_views()) {
         if (!view.is_group()) continue;
