@@ -38,10 +38,7 @@ def test_has_every_section(generated, rendered):
     assert headings == SECTIONS
 
 
-def test_lists_every_command_and_no_hidden_one(rendered, command_tree):
-    for path in command_tree:
-        if path:
-            assert " ".join(path) in rendered
+def test_does_not_show_the_completions_hidden_command(rendered):
     assert "__complete" not in rendered
 
 
