@@ -1,12 +1,13 @@
 """The hidden command behind the shell completions: the gateway's names, one a line, from the
 configuration and key a run would use, and nothing at all whenever anything goes wrong."""
 import socket
+from pathlib import Path
 
 import pytest
 
 from conftest import run
 from gateway_double import Reply
-from support_config import client_file, snapshot
+from support_config import GATEWAY_FILE, client_file, snapshot
 
 HIDDEN = "__complete"
 
@@ -37,6 +38,8 @@ def test_honours_the_config_option_on_the_line(config, words):
     assert result.stdout == "admins\nops\n"
 
 
+@pytest.mark.skipif(any(Path(p).exists() for p in ["/etc/holvane/client.toml", GATEWAY_FILE]),
+                    reason="a configuration exists at the default paths on this machine")
 def test_config_option_after_the_command_word_is_not_the_root_option(config):
     # `group delete -c FILE` is no root option: the default file is used, which is not here.
     result = run([HIDDEN, "groups", "group", "delete", "-c", str(config)])
