@@ -5,7 +5,6 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libboost-dev libssl-dev libutf8proc-dev libidn2-dev
-  libunistring-dev  # libidn2's static link needs it
   libgtest-dev
   python3 python3-pytest python3-cryptography openssl
   # the URL differential test compares with Node's URL parser

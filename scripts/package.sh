@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build and prints its path.
-# The package links the system's OpenSSL (libssl3) dynamically, so OpenSSL security updates
-# reach it; its Depends are computed by dpkg-shlibdeps.
+# The package links the system's shared libraries (libssl3, libstdc++6, libgcc-s1, libutf8proc2),
+# so their security updates reach it; its Depends are computed by dpkg-shlibdeps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ADMIN_CLI_PACKAGE_BUILD_DIR:-build-package}
@@ -15,7 +15,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release -DADMIN_CLI_TESTS=OFF \
-  -DADMIN_CLI_STATIC_OPENSSL=OFF -DADMIN_CLI_DEBIAN_LAYOUT=ON \
+  -DADMIN_CLI_DEBIAN_LAYOUT=ON \
   -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)

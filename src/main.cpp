@@ -6,6 +6,7 @@
 #include "cli/config_check.hpp"
 #include "cli/doctor.hpp"
 #include "cli/execute.hpp"
+#include "cli/name_completion.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
 #include "core/log.hpp"
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         write_all(STDERR_FILENO, std::string("Failed building the Runtime: ") + e.what() + "\n");
         return 1;
+    }
+
+    if (argc > 1 && argv[1] == admin_cli::kCompleteNamesWord) {
+        prepare_openssl();
+        return admin_cli::run_name_completion(std::vector<std::string>(argv + 2, argv + argc), *io);
     }
 
     auto parsed = admin_cli::parse_command_line(std::vector<std::string>(argv, argv + argc));

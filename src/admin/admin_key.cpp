@@ -97,4 +97,9 @@ AdminKey read_admin_key(const std::string& path) {
     return key_of_text(read_key_file(path).view());
 }
 
+std::optional<AdminKey> load_existing_admin_key(const std::string& path) {
+    if (!path_exists(path)) return std::nullopt;
+    return read_admin_key(path);
+}
+
 }  // namespace admin_cli

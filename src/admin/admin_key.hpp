@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <optional>
 #include <string>
 
 namespace admin_cli {
@@ -36,5 +37,8 @@ AdminKey load_admin_key(const std::string& path);
 
 // Reads the existing key file at `path` and never creates one; fails like load_admin_key.
 AdminKey read_admin_key(const std::string& path);
+// Loads the key file at `path` only when something is there; never creates one. For callers
+// that must leave no trace, such as shell completion.
+std::optional<AdminKey> load_existing_admin_key(const std::string& path);
 
 }  // namespace admin_cli

@@ -25,9 +25,12 @@ constexpr OptionEntry kRootOptions[] = {
     {.short_name = 'j', .long_name = "json", .help = "Output in JSON format", .summary = "Print results as JSON"},
 };
 
-constexpr PositionalEntry kGroup[] = {{"GROUP", "name of the group"}};
-constexpr PositionalEntry kUser[] = {{"USER", "name of the user"}};
-constexpr PositionalEntry kGroupAndUser[] = {{"GROUP", "name of the group"}, {"USER", "name of the user"}};
+// A name to be created is new to the gateway; any other is one it knows, which shells offer.
+constexpr PositionalEntry kNewGroup[] = {{"GROUP", "name of the group"}};
+constexpr PositionalEntry kNewUser[] = {{"USER", "name of the user"}};
+constexpr PositionalEntry kGroup[] = {{"GROUP", "name of the group", ValueKind::Group}};
+constexpr PositionalEntry kUser[] = {{"USER", "name of the user", ValueKind::User}};
+constexpr PositionalEntry kGroupAndUser[] = {kGroup[0], kUser[0]};
 
 constexpr OptionEntry kPasswordStdin = {.long_name = "password-stdin",
                                         .help = "Read the password from standard input",
@@ -48,13 +51,15 @@ constexpr OptionEntry kIssueTokenOptions[] = {
      .value_name = "USER",
      .arity = Arity::One,
      .required = true,
-     .summary = "User the token is issued to"},
+     .summary = "User the token is issued to",
+     .kind = ValueKind::User},
     {.short_name = 'a',
      .long_name = "app",
      .value_name = "APPS",
      .arity = Arity::Repeated,
      .help = "List of application HOST NAMES",
-     .summary = "Host name of an application the token is valid for"},
+     .summary = "Host name of an application the token is valid for",
+     .kind = ValueKind::AppHost},
     {.short_name = 'x',
      .long_name = "exp",
      .value_name = "EXP",
@@ -79,7 +84,7 @@ constexpr CommandEntry kCommands[] = {
      .build = [](const CommandValues&) { return Command{ListGroupsCommand{}}; }},
     {.path = "group create",
      .summary = "Create a group",
-     .positionals = kGroup,
+     .positionals = kNewGroup,
      .build = [](const CommandValues& v) { return Command{CreateGroupCommand{v.text("GROUP")}}; }},
     {.path = "group delete",
      .summary = "Delete a group",
@@ -105,7 +110,7 @@ constexpr CommandEntry kCommands[] = {
      .build = [](const CommandValues&) { return Command{ListUsersCommand{}}; }},
     {.path = "user create",
      .summary = "Create a user with a password, or a service user",
-     .positionals = kUser,
+     .positionals = kNewUser,
      .options = kCreateUserOptions,
      .build =
          [](const CommandValues& v) {

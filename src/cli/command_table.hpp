@@ -16,9 +16,13 @@ namespace admin_cli {
 
 // What a value is, for checking it and for what a shell may offer in its place.
 enum class ValueKind {
-    Name,  // any text, taken as typed; shells offer nothing (names live on the gateway)
+    Name,  // any text, taken as typed; shells offer nothing
     File,  // a file path; shells offer file names
     Days,  // a decimal unsigned 64-bit number, one leading '+' allowed
+    // Names the gateway knows: shells ask the program for them (see name_completion.hpp).
+    Group,
+    User,
+    AppHost,
 };
 
 enum class Arity {
@@ -43,6 +47,7 @@ struct OptionEntry {
 struct PositionalEntry {
     std::string_view value_name;
     std::string_view summary;
+    ValueKind kind = ValueKind::Name;
 };
 
 // The values one parse gave to the chosen command, by option long name or positional value name.

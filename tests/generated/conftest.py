@@ -2,11 +2,15 @@
 import os
 import re
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "gateway"))
+
+pytest_plugins = ["gateway_fixtures"]
 BINARY = os.environ.get("ADMIN_CLI", str(ROOT / "build" / "admin-cli"))
 GENERATED = Path(os.environ.get("ADMIN_CLI_GENERATED", str(ROOT / "build" / "generated")))
 

@@ -1,40 +1,10 @@
 """Each completion file in its real shell: what it offers at every level of the command tree."""
 import shutil
 import subprocess
-from pathlib import Path
 
 import pytest
 
-BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
-
-
-def bash_offers(generated, line, with_helpers=True):
-    """Calls the registered completion function as bash does for `line`, returns COMPREPLY."""
-    script = f"""
-        {'source ' + BASH_COMPLETION if with_helpers else ''}
-        source {generated / 'admin-cli.bash'}
-        line=$1
-        read -ra COMP_WORDS <<< "$line"
-        [[ $line == *' ' ]] && COMP_WORDS+=('')
-        COMP_CWORD=$(( ${{#COMP_WORDS[@]}} - 1 ))
-        COMP_LINE=$line; COMP_POINT=${{#line}}
-        func=$(complete -p admin-cli | sed -E 's/.*-F ([^ ]+).*/\\1/')
-        "$func" admin-cli "${{COMP_WORDS[COMP_CWORD]}}" "${{COMP_WORDS[COMP_CWORD-1]}}"
-        printf '%s\\n' "${{COMPREPLY[@]}}"
-    """
-    result = subprocess.run(["bash", "-c", script, "bash", line], capture_output=True, text=True,
-                            cwd=generated, check=True)
-    assert result.stderr == ""
-    return sorted(filter(None, result.stdout.splitlines()))
-
-
-def fish_offers(generated, line):
-    result = subprocess.run(["fish", "--no-config", "-c",
-                             f"source {generated / 'admin-cli.fish'}; complete -C $argv[1]", line],
-                            capture_output=True, text=True, cwd=generated, check=True)
-    assert result.stderr == ""
-    return sorted(row.split("\t")[0] for row in result.stdout.splitlines())
-
+from shells import bash_offers, fish_offers, zsh_offers
 
 # (command line, what is offered, or None for "file names")
 CASES = [
@@ -50,6 +20,13 @@ CASES = [
     ("admin-cli user issue-app-token -a ", []),
     ("admin-cli user create bob --", ["--help", "--password-stdin", "--service"]),
     ("admin-cli --", ["--config", "--help", "--json", "--silent"]),
+    ("admin-cli help ", ["app", "config", "group", "test", "user", "version"]),
+    ("admin-cli help user ", ["create", "delete", "invalidate", "issue-app-token", "list", "password"]),
+    ("admin-cli group help ", ["add-user", "create", "delete", "list", "remove-user"]),
+    ("admin-cli help config check ", []),
+    ("admin-cli --config=", None),
+    # Names come from the gateway: with no usable configuration nothing is offered.
+    ("admin-cli group delete ", []),
 ]
 
 
@@ -72,13 +49,6 @@ def test_bash(generated, line, offered, with_helpers):
 def test_fish(generated, line, offered):
     got = fish_offers(generated, line)
     assert_offers(got, offered)
-
-
-def zsh_offers(generated, line):
-    script = Path(__file__).with_name("zsh_complete.zsh")
-    result = subprocess.run(["zsh", "-f", str(script), str(generated), line], capture_output=True, text=True,
-                            cwd=generated, check=True, timeout=60)
-    return sorted(set(filter(None, result.stdout.splitlines())))
 
 
 @pytest.mark.parametrize("line, offered", CASES)

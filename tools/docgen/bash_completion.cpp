@@ -1,5 +1,7 @@
 #include "generated_text.hpp"
 
+#include "cli/name_completion.hpp"
+
 namespace admin_cli::docgen {
 namespace {
 
@@ -9,90 +11,175 @@ std::string join(const std::vector<std::string>& words) {
     return out;
 }
 
-// case patterns "PATH:WORD" for every option of every command that takes a value of `kind`
-std::string value_patterns(bool files) {
+std::string pattern(std::string_view path, std::string_view word) {
+    return "\"" + std::string{path} + ":" + std::string{word} + "\"";
+}
+
+std::string alternatives(const std::vector<std::string>& patterns) {
     std::string out;
+    for (const std::string& p : patterns) out += (out.empty() ? "" : "|") + p;
+    return out.empty() ? "\"\"" : out;
+}
+
+// case patterns "PATH:WORD" for every option of every command whose value is accepted by `wanted`
+template <class Predicate>
+std::string value_patterns(Predicate wanted) {
+    std::vector<std::string> patterns;
     for (const CommandEntry& command : command_table())
         for (const OptionEntry& option : command.options) {
-            if (option.arity == Arity::Switch || (option.kind == ValueKind::File) != files) continue;
-            for (const std::string& word : option_words(option))
-                out += (out.empty() ? "" : "|") + std::string{"\""} + std::string{command.path} + ":" + word + "\"";
+            if (option.arity == Arity::Switch || !wanted(option.kind)) continue;
+            for (const std::string& word : option_words(option)) patterns.push_back(pattern(command.path, word));
         }
-    return out.empty() ? "\"\"" : out;
+    return alternatives(patterns);
+}
+
+// One case branch per kind of name the gateway knows, for options whose value is such a name.
+std::string name_value_cases() {
+    std::string out;
+    for (const ValueKind kind : {ValueKind::Group, ValueKind::User, ValueKind::AppHost}) {
+        const std::string patterns = value_patterns([kind](ValueKind k) { return k == kind; });
+        if (patterns == "\"\"") continue;
+        out += "            " + patterns + ")\n                __admin_cli_names " + std::string{name_list_of(kind)} +
+               "\n                return ;;\n";
+    }
+    return out;
+}
+
+// The list word of each positional argument, "-" where nothing is offered.
+std::string positional_lists(const CommandEntry& command) {
+    std::vector<std::string> lists;
+    for (const PositionalEntry& positional : command.positionals) {
+        const std::string_view list = name_list_of(positional.kind);
+        lists.emplace_back(list.empty() ? "-" : list);
+    }
+    return join(lists);
 }
 
 }  // namespace
 
 std::string bash_completion() {
-    std::string subcommand_patterns;
+    std::vector<std::string> subcommand_patterns;
+    std::vector<std::string> help_patterns;
     std::string levels;
     for (const CommandView& view : command_views()) {
         const CommandEntry& command = *view.entry;
-        for (const std::string& name : view.subcommands)
-            subcommand_patterns += (subcommand_patterns.empty() ? "" : "|") + std::string{"\""} +
-                                   std::string{command.path} + ":" + name + "\"";
+        std::vector<std::string> children;
+        for (const CommandEntry* child : children_of(command)) {
+            children.emplace_back(command_name(*child));
+            subcommand_patterns.push_back(pattern(command.path, command_name(*child)));
+        }
+        if (view.is_group()) help_patterns.push_back(pattern(command.path, kHelpCommandName));
         std::vector<std::string> options;
         for (const OptionEntry& option : command.options)
             for (const std::string& word : option_words(option)) options.push_back(word);
         options.insert(options.end(), {"-h", "--help"});
         levels += "        \"" + std::string{command.path} + "\") options=\"" + join(options) + "\" commands=\"" +
-                  join(view.subcommands) + "\" ;;\n";
+                  join(children) + "\" group=" + (view.is_group() ? "1" : "\"\"") + " positionals=\"" +
+                  positional_lists(command) + "\" ;;\n";
     }
 
-    return R"(# bash completion for admin-cli                                      -*- shell-script -*-
+    const auto is_file = [](ValueKind kind) { return kind == ValueKind::File; };
+    const auto is_value = [](ValueKind) { return true; };
+    return R"sh(# bash completion for admin-cli                                      -*- shell-script -*-
 # Generated from the program's command table.
 
+# Offers the names of one list the gateway knows (groups, users, hosts) that start with $cur.
+# The program asks the gateway with the configuration the line names; on any failure, or
+# without a key file, it prints nothing, and nothing is offered.
+__admin_cli_names() {
+    local name quoted line_words=("${words[@]:1:cword-1}")
+    line_words=("${line_words[@]/#\~\//$HOME/}")
+    local -a found
+    mapfile -t found < <(command admin-cli )sh" +
+           std::string{kCompleteNamesWord} + R"sh( "$1" "${line_words[@]}" 2>/dev/null)
+    for name in "${found[@]}"; do
+        [[ $name == "$cur"* ]] || continue
+        printf -v quoted '%q' "$name"
+        COMPREPLY+=("$quoted")
+    done
+}
+
 _admin_cli() {
-    local cur prev words cword
+    local cur prev words cword split=false
     if declare -F _init_completion >/dev/null 2>&1; then
-        _init_completion || return
+        _init_completion -s || return
     else
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
         cur=${COMP_WORDS[COMP_CWORD]}
         prev=${COMP_WORDS[COMP_CWORD - 1]}
+        # Readline splits "--name=value" at '='.
+        if [[ $cur == = ]]; then
+            cur=""
+        elif [[ $prev == = ]]; then
+            prev=${COMP_WORDS[COMP_CWORD - 2]}
+        elif [[ $cur == --*=* ]]; then
+            prev=${cur%%=*} cur=${cur#*=} split=true
+        fi
     fi
     COMPREPLY=()
 
-    # The command the words so far have entered; option values are not command words.
-    local path="" i
+    # The command the words so far have entered, and how many of its positional arguments are
+    # given; option values are not command words. After `help`, the words name a command.
+    local path="" helping="" given=0 i
     for ((i = 1; i < cword; i++)); do
+        if [[ -n $helping ]]; then
+            case "$path:${words[i]}" in
+                )sh" +
+           alternatives(subcommand_patterns) + R"sh() path="${path:+$path }${words[i]}" ;;
+            esac
+            continue
+        fi
         case "$path:${words[i]}" in
-            )" +
-           value_patterns(true) + "|" + value_patterns(false) + R"() ((i++)) ;;
-            )" +
-           subcommand_patterns + R"() path="${path:+$path }${words[i]}" ;;
+            *:--*=*) ;;  # "--name=value": the value is in the word
+            )sh" +
+           value_patterns(is_value) + R"sh() ((i++)) ;;
+            )sh" +
+           alternatives(help_patterns) + R"sh() helping=1 ;;
+            )sh" +
+           alternatives(subcommand_patterns) + R"sh() path="${path:+$path }${words[i]}" given=0 ;;
+            *:-*) ;;
+            *) ((given++)) ;;
         esac
     done
 
-    case "$path:$prev" in
-        )" +
-           value_patterns(true) + R"()
-            if declare -F _filedir >/dev/null 2>&1; then
-                _filedir
-            else
-                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-            fi
-            return ;;
-        )" +
-           value_patterns(false) + R"() return ;;  # a name: nothing to offer
-    esac
+    if [[ -z $helping ]]; then
+        case "$path:$prev" in
+            )sh" +
+           value_patterns(is_file) + R"sh()
+                if declare -F _filedir >/dev/null 2>&1; then
+                    _filedir
+                else
+                    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                fi
+                return ;;
+)sh" + name_value_cases() +
+           "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
+        esac
+    fi
+    $split && return
 
-    local options="" commands=""
+    local options="" commands="" group="" positionals=""
     case "$path" in
-)" + levels +
-           R"(        *) return ;;  # inside help
+)sh" + levels +
+           R"sh(        *) return ;;
     esac
-    if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-    elif [[ -n $commands ]]; then
+    if [[ -n $helping ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+    elif [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    elif [[ -n $group ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$commands help" -- "$cur")
+    else
+        local -a lists=($positionals)
+        local list=${lists[given]:--}
+        [[ $list != - ]] && __admin_cli_names "$list"
     fi
 } &&
     complete -F _admin_cli admin-cli
 
 # ex: filetype=sh
-)";
+)sh";
 }
 
 }  // namespace admin_cli::docgen

@@ -4,12 +4,14 @@
 
 #include "cli/command_table.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace admin_cli::docgen {
 
-std::string man_page();
+// `sections`: the directory of the hand-written sections. Throws std::runtime_error when one is missing.
+std::string man_page(const std::filesystem::path& sections);
 std::string bash_completion();
 std::string zsh_completion();
 std::string fish_completion();

@@ -1,5 +1,9 @@
 #include "generated_text.hpp"
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
 namespace admin_cli::docgen {
 namespace {
 
@@ -57,98 +61,14 @@ std::string command_synopsis(const CommandEntry& command) {
     return out;
 }
 
+// Paths, URLs and quoted messages must stay whole: no hyphenation, no stretched spaces.
 constexpr const char* kHeader = R"(.TH ADMIN\-CLI 1 "" "admin\-cli )" ADMIN_CLI_VERSION R"(" "User Commands"
-.SH NAME
-admin\-cli \- administer a holvane gateway
-.SH SYNOPSIS
-.B admin\-cli
-[\fIOPTIONS\fR] \fICOMMAND\fR [\fIARGUMENTS\fR]
-.SH DESCRIPTION
-.B admin\-cli
-is the command\-line client of the holvane gateway's admin interface.
-Each run does one thing: check that the admin interface answers, list the published
-applications, manage groups and their members, manage users and their passwords, invalidate a
-user, or issue an application token.
-.PP
-A run reads its configuration file, loads the operator's P\-256 key (creating it on first use),
-sends one signed JSON\-RPC request to the gateway and prints a table, a token block, a
-confirmation line or, with \fB\-\-json\fR, JSON.
-Options of the program go before the command word.
-Every command accepts \fB\-h\fR and \fB\-\-help\fR, and \fBhelp\fR [\fICOMMAND\fR...] shows the
-help of any command.
+.nh
+.ad l
 )";
 
-constexpr const char* kFooter = R"(.SH FILES
-.TP
-.I /etc/holvane/client.toml
-The client configuration file read when \fB\-\-config\fR is not given: \fBurl\fR (required),
-\fBkey_file\fR and \fBtimeout\fR.
-.TP
-.I /etc/holvane/config.toml
-The gateway's own configuration file, read and checked in full when nothing exists at the
-client file's path.
-.TP
-The admin key file
-Named by \fBkey_file\fR, relative to the configuration file's directory.
-A PKCS#8 PEM P\-256 key, created with mode 600 when it does not exist; an existing file is
-never replaced.
-.SH ENVIRONMENT
-.TP
-.B HOLVANE_LOG
-\fBerror\fR, \fBwarn\fR, \fBinfo\fR or \fBdebug\fR: log records of that level and above on
-standard error.
-Unset, nothing is logged.
-.TP
-.BR SSL_CERT_FILE ", " SSL_CERT_DIR
-Certificate authorities to trust for https instead of the system's.
-.TP
-.BR http_proxy ", " https_proxy ", " all_proxy ", " no_proxy
-The proxy for http and https URLs, and the hosts reached directly; upper\-case names are
-honoured too.
-.TP
-.B TZ
-The time zone of the times shown in tables and the token block.
-.SH EXIT STATUS
-.TP
-.B 0
-Success, and help shown with \fB\-h\fR, \fB\-\-help\fR or \fBhelp\fR.
-.TP
-.B 1
-A reported failure: one line starting with "Error: " on standard error.
-.TP
-.B 2
-A usage error, or a command given without its subcommand.
-.SH EXAMPLES
-Check that the gateway answers and accepts the key:
-.PP
-.RS
-.B admin\-cli test
-.RE
-.PP
-Create a service user and add it to a group:
-.PP
-.RS
-.nf
-.B admin\-cli user create deploy\-bot \-\-service
-.B admin\-cli group add\-user ops deploy\-bot
-.fi
-.RE
-.PP
-Issue a token for one application, valid for 30 days, as JSON:
-.PP
-.RS
-.B admin\-cli \-j user issue\-app\-token \-\-user deploy\-bot \-\-app wiki.example.test \-\-exp 30
-.RE
-.SH SEE ALSO
-The commented example configuration in
-.IR /usr/share/doc/admin\-cli/examples/client.toml .
-)";
-
-}  // namespace
-
-std::string man_page() {
-    std::string out = kHeader;
-    out += ".SH COMMANDS\n";
+std::string commands_section() {
+    std::string out;
     for (const CommandView& view : command_views()) {
         const CommandEntry& command = *view.entry;
         if (command.path.empty() || view.is_group()) continue;
@@ -159,11 +79,52 @@ std::string man_page() {
             out += ".RE\n";
         }
     }
-    out += ".TP\n\\fBhelp\\fR [\\fICOMMAND\\fR...]\nPrint the help of the program or of the given command.\n";
-    out += ".SH OPTIONS\n";
+    return out + ".TP\n\\fBhelp\\fR [\\fICOMMAND\\fR...]\nPrint the help of the program or of the given command.\n";
+}
+
+std::string options_section() {
+    std::string out;
     for (const OptionEntry& option : command_table().front().options) out += option_item(option);
-    out += ".TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR\nPrint help.\n";
-    return out + kFooter;
+    return out + ".TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR\nPrint help.\n";
+}
+
+std::string read_section(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the man page section " + file.string());
+    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+}
+
+// The page's sections in order: the command list and the options are made from the command
+// table, the prose is written by hand beside this file (man_sections/).
+struct Section {
+    const char* title;
+    const char* file;  // null: generated
+    std::string (*generate)();
+};
+constexpr Section kSections[] = {
+    {"NAME", "name.man", nullptr},
+    {"SYNOPSIS", "synopsis.man", nullptr},
+    {"DESCRIPTION", "description.man", nullptr},
+    {"COMMANDS", nullptr, commands_section},
+    {"OPTIONS", nullptr, options_section},
+    {"CONFIGURATION", "configuration.man", nullptr},
+    {"ENVIRONMENT", "environment.man", nullptr},
+    {"FILES", "files.man", nullptr},
+    {"EXIT STATUS", "exit-status.man", nullptr},
+    {"DIAGNOSTICS", "diagnostics.man", nullptr},
+    {"EXAMPLES", "examples.man", nullptr},
+    {"SEE ALSO", "see-also.man", nullptr},
+};
+
+}  // namespace
+
+std::string man_page(const std::filesystem::path& sections) {
+    std::string out = kHeader;
+    for (const Section& section : kSections) {
+        out += std::string{".SH "} + section.title + "\n";
+        out += section.file != nullptr ? read_section(sections / section.file) : section.generate();
+    }
+    return out;
 }
 
 }  // namespace admin_cli::docgen

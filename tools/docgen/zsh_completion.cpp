@@ -1,5 +1,7 @@
 #include "generated_text.hpp"
 
+#include "cli/name_completion.hpp"
+
 namespace admin_cli::docgen {
 namespace {
 
@@ -15,6 +17,13 @@ std::string zsh_quoted(std::string_view text) {
             out += c;
     }
     return out;
+}
+
+// The action that offers a value of `kind`: file names, the gateway's names, or nothing.
+std::string value_action(ValueKind kind) {
+    if (kind == ValueKind::File) return "_files";
+    const std::string_view list = name_list_of(kind);
+    return list.empty() ? " " : "__admin_cli_names " + std::string{list};
 }
 
 std::string function_name(const CommandEntry& command) {
@@ -43,7 +52,7 @@ std::string option_argument(const OptionEntry& option) {
     out += "'[" + zsh_quoted(option.summary) + "]";
     if (takes_value) {
         out += ":" + zsh_quoted(option.value_name) + ":";
-        out += option.kind == ValueKind::File ? "_files" : " ";
+        out += value_action(option.kind);
     }
     return out + "'";
 }
@@ -56,7 +65,7 @@ std::string function_for(const CommandView& view) {
     for (const OptionEntry& option : command.options) out += "        " + option_argument(option) + " \\\n";
     out += "        '(- *)'{-h,--help}'[Print help]'";
     for (const PositionalEntry& positional : command.positionals)
-        out += " \\\n        ':" + zsh_quoted(positional.value_name) + ": '";
+        out += " \\\n        ':" + zsh_quoted(positional.value_name) + ":" + value_action(positional.kind) + "'";
     if (!view.is_group()) return out + "\n}\n\n";
 
     out += " \\\n        ':command:->command' \\\n        '*::arg:->args'\n";
@@ -66,10 +75,53 @@ std::string function_for(const CommandView& view) {
     out += "                'help:" + zsh_quoted(kHelpCommandText) + "'\n";
     out += "            )\n            _describe -t commands command commands ;;\n";
     out += "        args)\n            case $words[1] in\n";
+    out += "                help) __admin_cli_help '" + std::string{command.path} + "' ;;\n";
     for (const CommandEntry* child : children_of(command))
         out += "                " + std::string{command_name(*child)} + ") " + function_name(*child) + " ;;\n";
     out += "            esac ;;\n    esac\n}\n\n";
     return out;
+}
+
+// After `help`, the words name a command: offers the subcommands of the one they reach.
+std::string help_function() {
+    std::string out = R"(__admin_cli_help() {
+    local command_path=$1 word  # not `path`, which zsh ties to PATH
+    for word in ${words[2,CURRENT-1]}; do command_path=${command_path:+$command_path }$word; done
+    local -a commands
+    case $command_path in
+)";
+    for (const CommandView& view : command_views()) {
+        if (!view.is_group()) continue;
+        out += "        '" + std::string{view.entry->path} + "') commands=(";
+        for (const CommandEntry* child : children_of(*view.entry))
+            out += "'" + zsh_quoted(command_name(*child)) + ":" + zsh_quoted(child->summary) + "' ";
+        out += ") ;;\n";
+    }
+    return out + R"(    esac
+    _describe -t commands command commands
+}
+
+)";
+}
+
+// Offers the names of one list the gateway knows (groups, users, hosts). The program asks the
+// gateway with the configuration the line names (a -c before the command word); on any
+// failure, or without a key file, it prints nothing, and nothing is offered.
+// _arguments puts its own compadd options before the list word.
+std::string names_function() {
+    return R"zsh(__admin_cli_names() {
+    local list=${@[-1]}
+    local -a line_words names
+    line_words=(${(Q)${(z)LBUFFER}})
+    [[ $LBUFFER == *[[:space:]] ]] || shift -p line_words
+    shift line_words
+    line_words=("${(@)line_words/#\~\//$HOME/}")
+    names=(${(f)"$(command admin-cli )zsh" +
+           std::string{kCompleteNamesWord} + R"zsh( $list "${line_words[@]}" 2>/dev/null)"})
+    compadd "${@[1,-2]}" -a names
+}
+
+)zsh";
 }
 
 }  // namespace
@@ -77,6 +129,7 @@ std::string function_for(const CommandView& view) {
 std::string zsh_completion() {
     std::string out =
         "#compdef admin-cli\n# zsh completion for admin-cli, generated from the program's command table.\n\n";
+    out += names_function() + help_function();
     for (const CommandView& view : command_views()) out += function_for(view);
     return out + "_admin-cli \"$@\"\n";
 }
