@@ -4,6 +4,7 @@
 #include "admin/request_signer.hpp"
 #include "cli/doctor_network.hpp"
 #include "cli/execute.hpp"
+#include "config/config_shape.hpp"
 #include "config/load.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
@@ -33,11 +34,15 @@ std::string failure_text(const CoreError& error) {
     return error.text().empty() ? std::string{kind_name(error.kind())} : error.text();
 }
 
-// Why a configuration could not be used. This is the place for the configuration check's
-// reasons why a file fits neither shape, once they can be asked for.
+// Why a configuration could not be used; for a file of neither shape, what each shape's
+// reader found wrong and where, as `config check` says it.
 CheckRow configuration_failure(const CoreError& error) {
     const bool not_found = error.text().starts_with("Config file not found");
-    return fail("configuration", failure_text(error),
+    std::string detail = failure_text(error);
+    if (const auto* shape_error = dynamic_cast<const ConfigShapeError*>(&error)) {
+        for (const ConfigReason& reason : shape_error->reasons()) detail += "; " + reason_text(reason);
+    }
+    return fail("configuration", std::move(detail),
                 not_found ? "create a client file with url and key_file, or name one with -c"
                           : "correct the file; `admin-cli config check` reads it as a run does");
 }

@@ -3,6 +3,7 @@
 #include "admin/http_date.hpp"
 #include "core/ip_network.hpp"
 #include "rpc/status_reason.hpp"
+#include "rpc/tls_trust.hpp"
 
 #include <cstdlib>
 
@@ -76,7 +77,7 @@ CheckRow tls_row(const NetworkFacts& facts) {
     if (!facts.https) return {kChecks[2], CheckStatus::Skip, "not used: the url is http", {}};
     if (!reached(facts, TransportStep::Handshake) || trace.connected_to.empty())
         return {kChecks[2], CheckStatus::Skip, "needs the connection", {}};
-    const std::string trust = "; trusted authorities from " + trust_source();
+    const std::string trust = "; trusted authorities from " + trust_source_text();
     if (failed_at(facts, TransportStep::Handshake)) {
         std::string hint =
             trace.verify_failed
@@ -171,14 +172,13 @@ std::vector<CheckRow> skipped_network_rows(const std::string& reason) {
     return rows;
 }
 
-std::string trust_source() {
-    const char* file = std::getenv("SSL_CERT_FILE");
-    const char* directory = std::getenv("SSL_CERT_DIR");
-    std::string source;
-    if (file != nullptr && *file != '\0') source = std::string{"SSL_CERT_FILE ("} + file + ")";
-    if (directory != nullptr && *directory != '\0')
-        source += (source.empty() ? "" : " and ") + std::string{"SSL_CERT_DIR ("} + directory + ")";
-    return source.empty() ? "the system store" : source;
+std::string trust_source_text() {
+    const TrustSource source = trust_source();
+    if (!source.from_environment) return source.name();
+    std::string text;
+    if (!source.file.empty()) text = "SSL_CERT_FILE (" + source.file + ")";
+    if (!source.directory.empty()) text += (text.empty() ? "" : " and ") + ("SSL_CERT_DIR (" + source.directory + ")");
+    return text;
 }
 
 }  // namespace admin_cli

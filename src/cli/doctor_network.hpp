@@ -30,6 +30,6 @@ std::vector<CheckRow> skipped_network_rows(const std::string& reason);
 
 // Where the certificate authorities for https come from: SSL_CERT_FILE, SSL_CERT_DIR or the
 // system store.
-std::string trust_source();
+std::string trust_source_text();
 
 }  // namespace admin_cli

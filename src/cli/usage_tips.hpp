@@ -13,9 +13,6 @@
 
 namespace admin_cli {
 
-// Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`.
-std::size_t edit_distance(std::string_view a, std::string_view b);
-
 // "a similar subcommand exists: 'user'" for a word within two edits of a subcommand of
 // `group` (the parser's `help` included); the nearest, the first listed on a tie.
 std::optional<std::string> similar_subcommand_tip(const CommandEntry& group, std::string_view word);

@@ -17,8 +17,8 @@ struct LoadedConfiguration {
     std::string file;  // the file read: the path given, or the gateway's file
     ConfigShape shape = ConfigShape::Client;
     ClientConfig config;
-    std::string directory;                   // what a relative key file is resolved against
-    std::optional<std::string> written_key;  // the key file as the file writes it
+    std::string directory;                     // what a relative key file is resolved against
+    std::optional<std::string> written_key;    // the key file as the file writes it
     std::optional<AdminConfig> gateway_admin;  // the gateway file's admin section, as written
 };
 

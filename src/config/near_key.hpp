@@ -8,9 +8,6 @@
 
 namespace admin_cli {
 
-// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn `a` into `b`.
-std::size_t edit_distance(std::string_view a, std::string_view b);
-
 // The first of `keys` nearest to `unknown` within two edits that change at most half of it:
 // `url` is two edits from `ml`, yet nothing alike.
 std::optional<std::string_view> near_key(std::string_view unknown, std::span<const std::string_view> keys);

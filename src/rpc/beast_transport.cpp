@@ -430,7 +430,8 @@ class BeastTransport final : public HttpTransport {
     HttpResponse send(const HttpRequest& request) override {
         Url url = parse_url(request.url);
         check_request(request);
-        log_record(LogLevel::Info, log_target, "Sending request", {{"method", request.method}, {"rpc_method", request.rpc_method}, {"url", url.text()}});
+        log_record(LogLevel::Info, log_target, "Sending request",
+                   {{"method", request.method}, {"rpc_method", request.rpc_method}, {"url", url.text()}});
         const auto started = Clock::now();
         HttpResponse response;
         drive(std::move(url),

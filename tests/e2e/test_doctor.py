@@ -238,8 +238,12 @@ def test_unusable_configuration_skips_everything_after_it(tmp_path):
     config.write_text("url = 5\n")
     status, rows = doctor(config)
     assert status == 1
+    # The run's text, then why each shape's reader refused the file, as `config check` says it.
     assert rows["configuration"]["detail"] == (
-        f"{config}: data did not match any variant of untagged enum ConfigVariant")
+        f"{config}: data did not match any variant of untagged enum ConfigVariant"
+        "; as a client file: line 1, column 7: `url`: found an integer; expected a string"
+        "; as a gateway file: line 1, column 1: `url`: unknown key; expected one of `auth`, `vapi`, `listener`, "
+        "`server`, `ml`, `db`, `websocket_default`, `admin`, `app`, `headers`")
     assert all(rows[check]["status"] == "skip" for check in CHECKS[1:])
     logged = run_with(config, ["test"], env={"HOLVANE_LOG": "error"})
     assert logged.stderr == (f'ERROR holvane::config: Run failed cause="{config}: data did not match any variant '

@@ -20,7 +20,7 @@ CASES = [
     ("admin-cli user issue-app-token -a ", []),
     ("admin-cli user create bob --", ["--help", "--password-stdin", "--service"]),
     ("admin-cli --", ["--config", "--help", "--json", "--silent"]),
-    ("admin-cli help ", ["app", "config", "group", "test", "user", "version"]),
+    ("admin-cli help ", ["app", "config", "doctor", "group", "test", "user", "version"]),
     ("admin-cli help user ", ["create", "delete", "invalidate", "issue-app-token", "list", "password"]),
     ("admin-cli group help ", ["add-user", "create", "delete", "list", "remove-user"]),
     ("admin-cli help config check ", []),

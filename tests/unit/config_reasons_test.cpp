@@ -3,6 +3,7 @@
 // and near keys for misspellings. A run shows none of this; its message stays the same.
 #include "config/config_shape.hpp"
 #include "config/near_key.hpp"
+#include "core/edit_distance.hpp"
 #include "core/error.hpp"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // carry a tip only where the correction is plain.
 #include "cli/command_line.hpp"
 #include "cli/usage_tips.hpp"
+#include "core/edit_distance.hpp"
 
 #include <gtest/gtest.h>
 
