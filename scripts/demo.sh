@@ -48,5 +48,7 @@ step app list
 step user issue-app-token --user deploy-bot --app wiki.example.test --exp 30
 step -j user issue-app-token --user deploy-bot --app wiki.example.test --app metrics.example.test
 step -j group list
+step config check
+step doctor
 printf '\n$ admin-cli user issue-app-token --user deploy-bot   # no --app: refused before sending\n'
 "$cli" --config "$work/client.toml" user issue-app-token --user deploy-bot 2>&1 || echo "(exit status $?)"
