@@ -22,8 +22,8 @@ done
 # The libraries come from the system, not from static copies inside the binary, so their
 # security updates reach it.
 libraries=$(ldd "$root/usr/bin/admin-cli")
-for library in 'libssl\.so\.3' 'libcrypto\.so\.3' 'libstdc\+\+\.so\.6' 'libgcc_s\.so\.1' 'libutf8proc\.so'; do
-  grep -q "$library" <<<"$libraries" || { echo "not linked to the shared $library" >&2; exit 1; }
+for library in libssl.so.3 libcrypto.so.3 libstdc++.so.6 libgcc_s.so.1 libutf8proc.so; do
+  grep -qF "$library" <<<"$libraries" || { echo "not linked to the shared $library" >&2; exit 1; }
 done
 # A position-independent executable: its own image is randomised too.
 elf_type=$(readelf -h "$root/usr/bin/admin-cli")
