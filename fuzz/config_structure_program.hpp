@@ -22,9 +22,10 @@
 //  13 lo hi        a dotted key of quoted and literal parts, then " = "
 //  14 v            a value string holding brackets, escapes or a line end
 //  15              a blank
-// A missing operand reads as 0. The text stops growing at kMaxText. At the end, the arrays and
-// inline tables the instructions opened and did not close are closed, so that most texts parse
-// to their end and the reader's passes over the finished tree run.
+// A missing operand reads as 0. The text stops growing at kMaxText. At the end, a key left
+// without a value gets one, and the arrays and inline tables the instructions opened and did not
+// close are closed, so that most texts parse to their end and the reader's passes over the
+// finished tree run.
 
 #include <algorithm>
 #include <array>
@@ -78,8 +79,7 @@ class Program {
             step(next() % 16);
         }
         if (text_.size() > kMaxText) text_.resize(kMaxText);
-        text_ += '\n';
-        text_.append(open_.rbegin(), open_.rend());
+        finish();
         return std::move(text_);
     }
 
@@ -114,6 +114,15 @@ class Program {
     void open(std::string_view text, char closer) {
         text_ += text;
         open_ += closer;
+    }
+
+    // A key left without its value gets one, and what is open is closed: an inline table on
+    // its line (no line end may come before its '}'), an array on a line of its own (which
+    // also ends a comment the text may end in).
+    void finish() {
+        if (text_.ends_with(" = ")) text_ += '1';
+        for (auto closer = open_.rbegin(); closer != open_.rend(); ++closer) text_ += *closer == '}' ? " }" : "\n]";
+        text_ += '\n';
     }
 
     void close() {
