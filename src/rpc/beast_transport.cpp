@@ -219,7 +219,9 @@ class Exchange {
             Reply reply = co_await send_once(request);
             if (!is_redirect(reply.status) || reply.location.empty())
                 co_return HttpResponse{reply.status, std::move(reply.body)};
-            if (redirects == max_redirects) throw CoreError::failed(redirect_failed(url_));
+            if (redirects == max_redirects)
+                refuse_redirect("redirected more than " + std::to_string(max_redirects) +
+                                " times; a call follows at most " + std::to_string(max_redirects) + " redirects");
             Url next = follow(reply, request.method);
             log_record(LogLevel::Info, log_target, "Following redirect",
                        {{"status", std::to_string(reply.status)}, {"url", next.text()}});
@@ -231,15 +233,32 @@ class Exchange {
     // A redirect is followed only where it leaves the call as it is: on the same origin, so that
     // neither the body (which may hold a password) nor the signature goes elsewhere and https is
     // never left, and with the same method and body.
+    // A refusal's cause names the rule; the Location itself is not repeated, as it may carry
+    // credentials.
     Url follow(const Reply& reply, std::string_view method) const {
-        std::optional<Url> next;
+        const std::string status = std::to_string(reply.status);
+        Url next;
         try {
             next = resolve_url(url_, reply.location);
-        } catch (const CoreError&) {}
-        if (!next || !same_origin(url_, *next) || !keeps_method(reply.status, method))
-            throw CoreError::failed(redirect_failed(url_));
-        return *next;
+        } catch (const CoreError& error) {
+            refuse_redirect("the Location of the " + status + " reply is not a URL to follow: " + error.text());
+        }
+        if (!same_origin(url_, next)) {
+            refuse_redirect("the " + status + " reply redirects to " + origin_of(next) + "; only redirects within " +
+                            origin_of(url_) + " are followed");
+        }
+        if (!keeps_method(reply.status, method)) {
+            refuse_redirect("a " + status + " reply would resend the " + std::string{method} +
+                            " as a GET without its body; only 307 and 308 are followed");
+        }
+        return next;
     }
+
+    [[noreturn]] void refuse_redirect(std::string cause) const {
+        throw CoreError::failed(redirect_failed(url_)).with_cause(log_target, std::move(cause));
+    }
+
+    static std::string origin_of(const Url& url) { return url.scheme + "://" + url.authority(); }
 
     void check_deadline() const {
         if (timed_out_) throw system_error(asio::error::timed_out);

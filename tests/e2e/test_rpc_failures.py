@@ -316,6 +316,29 @@ def test_redirect_that_would_drop_the_body_is_refused(gateway, config, status):
     assert len(gateway.requests) == 1
 
 
+@pytest.mark.parametrize("replies, cause", [
+    (lambda url, other: [Reply.redirect(f"{url}/hop/{n}") for n in range(11)],
+     "redirected more than 10 times; a call follows at most 10 redirects"),
+    (lambda url, other: [Reply.redirect(f"{other}/x")],
+     "the 307 reply redirects to {other}; only redirects within {url} are followed"),
+    (lambda url, other: [Reply.redirect(f"{url}/x", status=303)],
+     "a 303 reply would resend the POST as a GET without its body; only 307 and 308 are followed"),
+    (lambda url, other: [Reply.redirect("ftp://127.0.0.1/x", status=308)],
+     "the Location of the 308 reply is not a URL to follow: builder error: unsupported scheme ftp"),
+    (lambda url, other: [Reply.redirect(url.replace("//", "//op:hunter2@") + "/x")],
+     "the Location of the 307 reply is not a URL to follow: builder error: credentials in the URL are not "
+     "supported"),
+])
+def test_refused_redirect_names_its_rule_in_the_log(gateway, config, replies, cause):
+    other = gateway.url.replace("127.0.0.1", "127.0.0.2")
+    gateway.script(*replies(gateway.url, other))
+    result = run_with(config, ["test"], env={"HOLVANE_LOG": "error"})
+    record, line = result.stderr.splitlines(keepends=True)
+    assert record == f'ERROR holvane::rpc: Run failed cause="{cause.format(url=gateway.url, other=other)}"\n'
+    assert line.startswith("Error: Failed(\"error following redirect for url (")
+    assert "hunter2" not in result.stderr
+
+
 @pytest.mark.parametrize("status", [307, 308])
 def test_same_origin_redirect_keeps_the_signed_call(gateway, config, status):
     gateway.script(Reply.redirect(f"{gateway.url.replace('127.0.0.1', '127.1')}/.holvane/rpc.admin", status=status))
