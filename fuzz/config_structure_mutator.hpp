@@ -2,9 +2,9 @@
 // Mutation of config_structure's programs by whole instructions. Byte mutation of a program
 // mostly breaks the instruction boundaries after the byte it changes, and reaches a large part
 // count or a repetition of the right span only by chance; here an input is cut into its
-// instructions, and one of them is inserted, erased, copied, swapped with its neighbour or
-// given new operands. Counts are drawn on a log scale, so that 1, 1,000 and 16,384 parts are
-// about as likely as each other.
+// instructions, and one of them is inserted, erased, copied, swapped with its neighbour, given
+// new operands or has its count scaled. Counts are drawn on a log scale, so that 1, 1,000 and
+// 16,384 parts are about as likely as each other.
 #include "config_structure_program.hpp"
 
 #include <cstddef>
@@ -44,7 +44,7 @@ class Mutator {
         for (std::size_t i = 0; i + 1 < starts.size(); ++i)
             program.emplace_back(data + starts[i], data + starts[i + 1]);
 
-        switch (below(5)) {
+        switch (below(6)) {
         case 0:
             program.insert(program.begin() + below(program.size() + 1), instruction());
             break;
@@ -62,13 +62,21 @@ class Mutator {
                 std::swap(program[at], program[at + 1]);
             }
             break;
-        default:
+        case 4:
             if (program.empty()) return {};
             {
                 std::vector<std::uint8_t>& chosen = program[below(program.size())];
                 chosen = instruction(chosen[0] % 16);
             }
             break;
+        default: {
+            std::vector<std::size_t> counted;
+            for (std::size_t i = 0; i < program.size(); ++i)
+                if (has_count(program[i])) counted.push_back(i);
+            if (counted.empty()) return {};
+            scale(program[counted[below(counted.size())]]);
+            break;
+        }
         }
         std::vector<std::uint8_t> result;
         for (const auto& step : program) result.insert(result.end(), step.begin(), step.end());
@@ -94,6 +102,34 @@ class Mutator {
         const std::size_t to = below(2) == 0 ? from + count : below(program.size() + 1);
         program.insert(program.begin() + to, run.begin(), run.end());
         return true;
+    }
+
+    static bool has_parts(const std::vector<std::uint8_t>& step) {
+        const unsigned kind = step[0] % 16;
+        return (kind == 4 || kind == 5 || kind == 6 || kind == 13) && step.size() == 3;
+    }
+
+    static bool has_count(const std::vector<std::uint8_t>& step) {
+        return has_parts(step) || (step[0] % 16 == 12 && step.size() == 3);
+    }
+
+    // A part count or a number of copies multiplied by 2 to 16, or halved: what was found to
+    // nest a little grows by steps that keep its shape.
+    void scale(std::vector<std::uint8_t>& step) {
+        const std::size_t factor = 2 + below(15);
+        const bool halve = below(4) == 0;
+        const auto scaled = [&](std::size_t value, std::size_t most) {
+            return std::max<std::size_t>(1, halve ? value / 2 : std::min(most, value * factor));
+        };
+        if (has_parts(step)) {
+            // 1 + (lo + 256 hi) % 16384 parts, as the writer reads them.
+            const std::size_t less_one = scaled(1 + (step[1] + 256 * step[2]) % 16384, 16384) - 1;
+            step[1] = static_cast<std::uint8_t>(less_one & 0xff);
+            step[2] = static_cast<std::uint8_t>(less_one >> 8);
+        } else {
+            // 1 + n copies.
+            step[2] = static_cast<std::uint8_t>(scaled(1 + step[2], 256) - 1);
+        }
     }
 
     std::vector<std::uint8_t> instruction() { return instruction(static_cast<unsigned>(below(16))); }
