@@ -15,7 +15,8 @@
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text = fuzz::config_structure::Program{data, size}.run();
+    static std::string text;
+    fuzz::config_structure::Program{data, size, text}.run();
     const std::string& path =
         fuzz::ScratchFile::instance().write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     try {

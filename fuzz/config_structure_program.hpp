@@ -71,16 +71,19 @@ constexpr std::array<std::string_view, 8> kStrings = {
 
 class Program {
   public:
-    Program(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    // The text goes to `text`, emptied first: one buffer serves every input, so that its
+    // hundred kilobytes are not allocated and faulted in again each time.
+    Program(const std::uint8_t* data, std::size_t size, std::string& text) : data_(data), size_(size), text_(text) {
+        text_.clear();
+    }
 
-    std::string run() {
+    void run() {
         while (pos_ < size_ && text_.size() < kMaxText) {
             starts_.push_back({text_.size(), open_.size()});
             step(next() % 16);
         }
         if (text_.size() > kMaxText) text_.resize(kMaxText);
         finish();
-        return std::move(text_);
     }
 
   private:
@@ -205,7 +208,7 @@ class Program {
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
-    std::string text_;
+    std::string& text_;
     struct Start {
         std::size_t text;  // where the instruction's text begins
         std::size_t open;  // how many arrays and inline tables were open there

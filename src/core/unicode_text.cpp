@@ -9,8 +9,13 @@
 namespace admin_cli {
 
 bool is_valid_utf8(std::string_view text) {
-    for (const CodePoint& cp : CodePoints{text}) {
+    // Files are mostly ASCII, which needs no decoding: only the rest goes through the decoder.
+    const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    for (auto at = std::find_if_not(text.begin(), text.end(), is_ascii); at != text.end();
+         at = std::find_if_not(at, text.end(), is_ascii)) {
+        const CodePoint cp = first_code_point(text.substr(static_cast<std::size_t>(at - text.begin())));
         if (!cp.valid()) return false;
+        at += static_cast<std::ptrdiff_t>(cp.bytes.size());
     }
     return true;
 }

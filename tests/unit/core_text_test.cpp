@@ -68,8 +68,20 @@ TEST(CodePoints, WalksValidTextAndSingleInvalidBytes) {
 }
 
 TEST(UnicodeText, ValidityAndTrimming) {
-    EXPECT_TRUE(is_valid_utf8("plain \xe2\x80\x83 text"));
-    EXPECT_FALSE(is_valid_utf8("bad \xff"));
+    const std::pair<std::string_view, bool> texts[] = {
+        {"plain \xe2\x80\x83 text", true},
+        {"", true},
+        {"\xf0\x9f\x98\x80", true},
+        {"a\xc3\xa9"
+         "b\xe2\x82\xac",
+         true},  // ASCII between sequences
+        {"bad \xff", false},
+        {"ends in \xe2\x82", false},  // truncated at the end
+        {"\xc3\xa9\x80", false},      // a stray continuation after a sequence
+        {"x\xc0\xafy", false},        // over-long
+        {"\xed\xa0\x80", false},      // a surrogate
+    };
+    for (const auto& [text, valid] : texts) EXPECT_EQ(is_valid_utf8(text), valid) << text;
     const std::pair<std::string_view, std::string_view> trims[] = {
         {"  12  ", "12"},
         {"\xe2\x80\x83\t12 k\xc2\x85", "12 k"},  // EM SPACE, tab, NEL
