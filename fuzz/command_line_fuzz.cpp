@@ -1,6 +1,6 @@
 // An argument vector as a caller may hand it over, program name included: the bytes split at
 // NUL, which no argument can hold, through the same parse as main.
-#include "cli/command_line.hpp"
+#include "command/command_line.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // A proxy's answer to CONNECT as the transport reads it: the first byte sets the size of the
 // pieces the rest arrives in (0: all at once), the rest is the answer.
-#include "rpc/http_reply.hpp"
+#include "http/http_reply.hpp"
 
 #include <boost/system/system_error.hpp>
 

@@ -2,9 +2,9 @@
 // arrives in (0: all at once), the rest is the reply. A 200 body then goes through the
 // envelope; a redirect's Location is resolved against the request URL.
 #include "core/error.hpp"
-#include "rpc/http_reply.hpp"
+#include "http/http_reply.hpp"
 #include "rpc/rpc_envelope.hpp"
-#include "rpc/url.hpp"
+#include "url/url.hpp"
 
 #include <boost/system/system_error.hpp>
 

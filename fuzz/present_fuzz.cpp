@@ -61,10 +61,10 @@ void check_time_text(std::uint64_t seconds) {
     if (text.has_value() != expected.has_value() || (text && *text != *expected)) mismatch("time text");
 }
 
-std::uint64_t nanos(const Timestamp& stamp) {
+std::uint64_t nanos(const Duration& stamp) {
     return stamp.seconds * 1'000'000'000 + stamp.nanoseconds;
 }
-bool fits(const Timestamp& stamp) {
+bool fits(const Duration& stamp) {
     return stamp.seconds <= (UINT64_MAX - stamp.nanoseconds) / 1'000'000'000;
 }
 

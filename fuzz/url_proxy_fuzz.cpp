@@ -1,8 +1,8 @@
 // URLs and the proxy environment. Input lines: a request URL, a redirect Location, a proxy
 // variable's value and a NO_PROXY list (missing lines are empty).
 #include "core/error.hpp"
-#include "rpc/proxy.hpp"
-#include "rpc/url.hpp"
+#include "http/proxy.hpp"
+#include "url/url.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // command, and turns its outcome into the error report and the exit status.
 #include <utility>  // before Asio: Boost 1.74 misses it under C++23
 
-#include "cli/command_line.hpp"
+#include "command/command_line.hpp"
 #include "cli/config_check.hpp"
 #include "cli/doctor.hpp"
 #include "cli/execute.hpp"

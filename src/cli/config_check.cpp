@@ -5,7 +5,7 @@
 #include "core/file_system.hpp"
 #include "output/config_report.hpp"
 #include "rpc/rpc_client.hpp"
-#include "rpc/url.hpp"
+#include "url/url.hpp"
 
 namespace admin_cli {
 namespace {

@@ -2,7 +2,7 @@
 // `config check`: the configuration loading of a run, and nothing after it. No key file is
 // read or created and nothing is sent, so an edited file can be checked before it is used.
 
-#include "cli/args.hpp"
+#include "command/args.hpp"
 #include "core/error.hpp"
 
 #include <string>

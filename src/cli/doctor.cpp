@@ -9,10 +9,10 @@
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
 #include "rpc/admin_api.hpp"
-#include "rpc/http_transport.hpp"
-#include "rpc/proxy.hpp"
+#include "http/http_transport.hpp"
+#include "http/proxy.hpp"
 #include "rpc/rpc_client.hpp"
-#include "rpc/url.hpp"
+#include "url/url.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>

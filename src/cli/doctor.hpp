@@ -3,7 +3,7 @@
 // connection, TLS, one signed admin.test, the gateway's clock) and says at each step what it
 // found, or why the path ends there. It writes no file and sends at most one request.
 
-#include "cli/args.hpp"
+#include "command/args.hpp"
 
 #include <string>
 

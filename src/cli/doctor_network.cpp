@@ -2,8 +2,8 @@
 
 #include "admin/http_date.hpp"
 #include "core/ip_network.hpp"
-#include "rpc/status_reason.hpp"
-#include "rpc/tls_trust.hpp"
+#include "http/status_reason.hpp"
+#include "tls/tls_trust.hpp"
 
 #include <cstdlib>
 

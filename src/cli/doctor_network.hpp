@@ -4,7 +4,7 @@
 #include "config/load.hpp"
 #include "core/error.hpp"
 #include "output/doctor_report.hpp"
-#include "rpc/transport_trace.hpp"
+#include "http/transport_trace.hpp"
 
 #include <chrono>
 #include <optional>

@@ -9,7 +9,7 @@
 #include "core/error.hpp"
 #include "output/present.hpp"
 #include "rpc/admin_api.hpp"
-#include "rpc/http_transport.hpp"
+#include "http/http_transport.hpp"
 #include "rpc/rpc_client.hpp"
 
 #include <unistd.h>

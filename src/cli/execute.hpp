@@ -3,7 +3,7 @@
 // whole text for standard output.
 
 #include "admin/request_signer.hpp"
-#include "cli/args.hpp"
+#include "command/args.hpp"
 #include "rpc/rpc_client.hpp"
 
 #include <optional>

@@ -6,7 +6,7 @@
 #include "config/load.hpp"
 #include "core/file_descriptor.hpp"
 #include "rpc/admin_api.hpp"
-#include "rpc/http_transport.hpp"
+#include "http/http_transport.hpp"
 #include "rpc/rpc_client.hpp"
 
 #include <fcntl.h>
@@ -19,7 +19,7 @@ namespace admin_cli {
 namespace {
 
 // A shell waits for the names while the operator waits for the shell.
-constexpr TimeSpan kPatience{1, 0};
+constexpr Duration kPatience{1, 0};
 
 // One completion is one line: a name holding a line break or another control character could
 // not be offered as typed, so it is left out.
@@ -36,18 +36,18 @@ void add_line(std::string& out, std::string_view name) {
 
 std::string names_from(AdminApi& api, std::string_view list) {
     std::string out;
-    if (list == name_list_of(ValueKind::Group))
+    if (list == name_list_of(OperandKind::Group))
         for (const GroupInfo& group : api.list_groups()) add_line(out, group.name);
-    else if (list == name_list_of(ValueKind::User))
+    else if (list == name_list_of(OperandKind::User))
         for (const UserInfo& user : api.list_users()) add_line(out, user.login);
-    else if (list == name_list_of(ValueKind::AppHost))
+    else if (list == name_list_of(OperandKind::AppHost))
         for (const AdminAppView& app : api.list_apps())
             for (const std::string& host : app.hosts) add_line(out, host);
     return out;
 }
 
 bool is_known_list(std::string_view list) {
-    for (const ValueKind kind : {ValueKind::Group, ValueKind::User, ValueKind::AppHost})
+    for (const OperandKind kind : {OperandKind::Group, OperandKind::User, OperandKind::AppHost})
         if (list == name_list_of(kind)) return true;
     return false;
 }
@@ -57,22 +57,6 @@ extern "C" void give_up(int) {
 }
 
 }  // namespace
-
-std::string_view name_list_of(ValueKind kind) {
-    switch (kind) {
-    case ValueKind::Group:
-        return "groups";
-    case ValueKind::User:
-        return "users";
-    case ValueKind::AppHost:
-        return "hosts";
-    case ValueKind::Name:
-    case ValueKind::File:
-    case ValueKind::Days:
-        break;
-    }
-    return {};
-}
 
 std::string config_path_of(const std::vector<std::string>& words) {
     std::string path = kDefaultConfigPath;
@@ -102,7 +86,7 @@ std::string complete_names(const std::vector<std::string>& arguments, boost::asi
         if (!config.key_file) return {};
         std::optional<AdminKey> key = load_existing_admin_key(*config.key_file);
         if (!key) return {};
-        const TimeSpan timeout =
+        const Duration timeout =
             wide_nanoseconds(config.timeout) < wide_nanoseconds(kPatience) ? config.timeout : kPatience;
         RpcClient client{config.url, make_http_transport(io, timeout), signing_step(RequestSigner{std::move(*key)})};
         AdminApi api{client};

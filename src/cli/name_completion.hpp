@@ -7,7 +7,7 @@
 // WORDs are the words already on the line after the program name; a `-c`/`--config` among the
 // root options there chooses the configuration file, as it would for the run being typed.
 
-#include "cli/command_table.hpp"
+#include "command/command_table.hpp"
 
 #include <string>
 #include <string_view>
@@ -18,11 +18,6 @@ class io_context;
 }
 
 namespace admin_cli {
-
-inline constexpr std::string_view kCompleteNamesWord = "__complete";
-
-// The list word of the hidden command for a kind of value, or empty when shells offer no names.
-std::string_view name_list_of(ValueKind kind);
 
 // The configuration path the words before the command word choose: the last `-c`/`--config`
 // value ("-c FILE", "-cFILE", "-jc FILE", "--config FILE", "--config=FILE"), or the default.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/duration.hpp"
+#include "core/duration.hpp"
 
 #include <optional>
 #include <string>

@@ -22,7 +22,7 @@ enum class ConfigShape { Client, Gateway };
 // "client" or "gateway", as the log and the configuration report write it.
 std::string_view shape_name(ConfigShape shape);
 
-using ConfigVariant = std::variant<ClientConfig, Config>;
+using ConfigVariant = std::variant<ClientConfig, GatewayConfig>;
 
 // Why a document is not a file of one shape: the first failure of that shape's reader.
 struct ConfigReason {

@@ -2,7 +2,7 @@
 // The duration reader: a time span written as whole seconds, fractional seconds or a
 // human-readable text such as "1m 30s".
 
-#include "config/duration.hpp"
+#include "core/duration.hpp"
 
 #include "config/toml.hpp"
 

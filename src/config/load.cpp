@@ -75,7 +75,7 @@ std::string join(const std::string& directory, const std::string& relative) {
 // Everything after finding the file, into `loaded`.
 void read_configuration(LoadedConfiguration& loaded, const std::string& config_path) {
     const ConfigVariant document = decide_shape(parse_toml(read_text_file(loaded.file), loaded.file));
-    if (std::holds_alternative<Config>(document)) loaded.shape = ConfigShape::Gateway;
+    if (std::holds_alternative<GatewayConfig>(document)) loaded.shape = ConfigShape::Gateway;
     log_record(LogLevel::Info, "holvane::config", "Read configuration",
                {{"path", loaded.file}, {"shape", shape_name(loaded.shape)}});
     // The directory comes from the path given, even when the gateway file was read.
@@ -86,7 +86,7 @@ void read_configuration(LoadedConfiguration& loaded, const std::string& config_p
         result = *client;
         strip_trailing_slashes(result.url);
     } else {
-        const Config& gateway = std::get<Config>(document);
+        const GatewayConfig& gateway = std::get<GatewayConfig>(document);
         result = to_client_config(gateway);
         loaded.gateway_admin = gateway.admin;
     }

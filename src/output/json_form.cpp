@@ -16,7 +16,7 @@ namespace {
 
 // Scripts read --json, so a time stamp that cannot be written truthfully is an error rather
 // than a wrapped or clamped number.
-std::uint64_t total_nanoseconds(const Timestamp& stamp) {
+std::uint64_t total_nanoseconds(const Duration& stamp) {
     const auto total = nanoseconds_of(stamp);
     if (!total) {
         throw CoreError::invalid_data("time stamp of " + std::to_string(stamp.seconds) +
@@ -192,20 +192,20 @@ class PrettyWriter {
 };
 
 // One member's value, by the kind its declaration gives.
-template <class ValueKind, class Value>
+template <class MemberKind, class Value>
 void write_value(PrettyWriter& writer, const Value& value) {
-    if constexpr (std::is_same_v<ValueKind, vk::Text>) {
+    if constexpr (std::is_same_v<MemberKind, mk::Text>) {
         writer.text(value);
-    } else if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::TextList>) {
         writer.text_list(value);
-    } else if constexpr (std::is_same_v<ValueKind, vk::Flag>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Flag>) {
         writer.boolean(value);
-    } else if constexpr (std::is_same_v<ValueKind, vk::Byte> || std::is_same_v<ValueKind, vk::Count>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Byte> || std::is_same_v<MemberKind, mk::Count>) {
         writer.number(value);
-    } else if constexpr (std::is_same_v<ValueKind, vk::UserKind>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::UserKind>) {
         writer.text(user_kind_text(value));
     } else {
-        static_assert(std::is_same_v<ValueKind, vk::Stamp>);
+        static_assert(std::is_same_v<MemberKind, mk::Stamp>);
         writer.number(total_nanoseconds(value));
     }
 }
@@ -215,9 +215,9 @@ void write_record(PrettyWriter& writer, const Record& record) {
     writer.open('{');
     std::size_t index = 0;
     for_each_field<Record>([&](const auto& field) {
-        using ValueKind = typename std::remove_cvref_t<decltype(field)>::value_kind;
+        using MemberKind = typename std::remove_cvref_t<decltype(field)>::member_kind;
         writer.member(index++, field.name);
-        write_value<ValueKind>(writer, record.*field.member);
+        write_value<MemberKind>(writer, record.*field.member);
     });
     writer.close('}');
 }

@@ -58,7 +58,7 @@ void append_decimal(std::string& out, std::uint64_t value) {
 
 // A time stamp without a local date still deserves its row: the raw seconds are shown as
 // "@<seconds>", the form `date -d` reads back.
-void append_table_time(std::string& out, const Timestamp& stamp) {
+void append_table_time(std::string& out, const Duration& stamp) {
     char text[kMaxTimeTextLength];
     if (auto length = write_local_time_text(stamp.seconds, text)) {
         out.append(text, *length);
@@ -69,37 +69,37 @@ void append_table_time(std::string& out, const Timestamp& stamp) {
 }
 
 // One member's cell text, by the kind its declaration gives.
-template <class ValueKind, class Value>
+template <class MemberKind, class Value>
 void append_cell(std::string& out, const Value& value) {
-    if constexpr (std::is_same_v<ValueKind, vk::Text>) {
+    if constexpr (std::is_same_v<MemberKind, mk::Text>) {
         out += value;
-    } else if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::TextList>) {
         for (std::size_t index = 0; index < value.size(); ++index) {
             if (index > 0) out += ',';
             out += value[index];
         }
-    } else if constexpr (std::is_same_v<ValueKind, vk::Flag> || std::is_same_v<ValueKind, vk::Byte>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Flag> || std::is_same_v<MemberKind, mk::Byte>) {
         if (value) out += 'Y';
-    } else if constexpr (std::is_same_v<ValueKind, vk::UserKind>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::UserKind>) {
         out += user_kind_text(value);
-    } else if constexpr (std::is_same_v<ValueKind, vk::Stamp>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
         append_table_time(out, value);
     } else {
-        static_assert(std::is_same_v<ValueKind, vk::Count>);
+        static_assert(std::is_same_v<MemberKind, mk::Count>);
         append_decimal(out, value);
     }
 }
 
 // About how many bytes a member's cell takes, to size the table's buffer once.
-template <class ValueKind, class Value>
+template <class MemberKind, class Value>
 std::size_t cell_size(const Value& value) {
-    if constexpr (std::is_same_v<ValueKind, vk::Text>) {
+    if constexpr (std::is_same_v<MemberKind, mk::Text>) {
         return value.size();
-    } else if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::TextList>) {
         std::size_t size = value.size();
         for (const auto& item : value) size += item.size();
         return size;
-    } else if constexpr (std::is_same_v<ValueKind, vk::Stamp>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
         return kMaxTimeTextLength;
     } else {
         return 3;
@@ -112,8 +112,8 @@ std::size_t table_text_size(const std::vector<Record>& records) {
     for (const auto& record : records) {
         for (std::size_t field_index : kColumnFields<Record>) {
             visit_field<Record>(field_index, [&](const auto& field) {
-                using ValueKind = typename std::remove_cvref_t<decltype(field)>::value_kind;
-                size += cell_size<ValueKind>(record.*field.member);
+                using MemberKind = typename std::remove_cvref_t<decltype(field)>::member_kind;
+                size += cell_size<MemberKind>(record.*field.member);
             });
         }
     }
@@ -127,8 +127,8 @@ std::string table_text(const std::vector<Record>& records) {
     for (const auto& record : records) {
         for (std::size_t field_index : kColumnFields<Record>) {
             visit_field<Record>(field_index, [&](const auto& field) {
-                using ValueKind = typename std::remove_cvref_t<decltype(field)>::value_kind;
-                append_cell<ValueKind>(table.cell_text(), record.*field.member);
+                using MemberKind = typename std::remove_cvref_t<decltype(field)>::member_kind;
+                append_cell<MemberKind>(table.cell_text(), record.*field.member);
             });
             table.close_cell();
         }

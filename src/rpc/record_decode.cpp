@@ -29,11 +29,11 @@ std::string expected_found(std::string_view expected, std::string_view found) {
 
 // How each kind of member is read: the text of "expected ..." for a value of the wrong type,
 // and the reading of a scalar value into the member (a problem text when it is refused).
-template <class ValueKind>
+template <class MemberKind>
 struct Reader;
 
 template <>
-struct Reader<vk::Text> {
+struct Reader<mk::Text> {
     static constexpr std::string_view expected = "a string";
     static std::optional<std::string> read(std::string& out, const JsonScalar& value) {
         if (value.type != JsonScalar::Type::String) return expected_found(expected, type_name(value));
@@ -43,7 +43,7 @@ struct Reader<vk::Text> {
 };
 
 template <>
-struct Reader<vk::TextList> {
+struct Reader<mk::TextList> {
     static constexpr std::string_view expected = "an array of strings";
     static std::optional<std::string> read(std::vector<std::string>&, const JsonScalar& value) {
         return expected_found(expected, type_name(value));
@@ -51,7 +51,7 @@ struct Reader<vk::TextList> {
 };
 
 template <>
-struct Reader<vk::Flag> {
+struct Reader<mk::Flag> {
     static constexpr std::string_view expected = "a boolean";
     static std::optional<std::string> read(bool& out, const JsonScalar& value) {
         if (value.type != JsonScalar::Type::Boolean) return expected_found(expected, type_name(value));
@@ -73,7 +73,7 @@ std::optional<std::string> read_unsigned(std::uint64_t& out, const JsonScalar& v
 }
 
 template <>
-struct Reader<vk::Byte> {
+struct Reader<mk::Byte> {
     static constexpr std::string_view expected = "an integer from 0 to 255";
     static std::optional<std::string> read(std::uint8_t& out, const JsonScalar& value) {
         std::uint64_t number = 0;
@@ -84,7 +84,7 @@ struct Reader<vk::Byte> {
 };
 
 template <>
-struct Reader<vk::Count> {
+struct Reader<mk::Count> {
     static constexpr std::string_view expected = "a non-negative integer";
     static std::optional<std::string> read(std::uint64_t& out, const JsonScalar& value) {
         return read_unsigned(out, value, std::numeric_limits<std::uint64_t>::max(), expected);
@@ -92,7 +92,7 @@ struct Reader<vk::Count> {
 };
 
 template <>
-struct Reader<vk::UserKind> {
+struct Reader<mk::UserKind> {
     static constexpr std::string_view expected = "a user kind";
     static std::optional<std::string> read(UserKind& out, const JsonScalar& value) {
         if (value.type != JsonScalar::Type::String) return expected_found(expected, type_name(value));
@@ -108,9 +108,9 @@ struct Reader<vk::UserKind> {
 };
 
 template <>
-struct Reader<vk::Stamp> {
+struct Reader<mk::Stamp> {
     static constexpr std::string_view expected = "a time stamp";
-    static std::optional<std::string> read(Timestamp& out, const JsonScalar& value) {
+    static std::optional<std::string> read(Duration& out, const JsonScalar& value) {
         auto stamp = timestamp_from_scalar(value);
         if (!stamp) return std::move(stamp.error());
         out = *stamp;
@@ -167,8 +167,8 @@ class RecordDecoder final : public JsonEvents {
         } else if (depth_ == record_level_) {
             if (int field = begin_field_value(); field >= 0) {
                 visit_field<Record>(static_cast<std::size_t>(field), [&](const auto& f) {
-                    using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
-                    if (auto problem = Reader<ValueKind>::read(current_.*f.member, value))
+                    using MemberKind = typename std::remove_cvref_t<decltype(f)>::member_kind;
+                    if (auto problem = Reader<MemberKind>::read(current_.*f.member, value))
                         problems_[static_cast<std::size_t>(field)] = ": " + *problem;
                 });
             }
@@ -278,14 +278,14 @@ class RecordDecoder final : public JsonEvents {
         if (field < 0) return false;
         bool collect = false;
         visit_field<Record>(static_cast<std::size_t>(field), [&](const auto& f) {
-            using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
-            if constexpr (std::is_same_v<ValueKind, vk::TextList>) {
+            using MemberKind = typename std::remove_cvref_t<decltype(f)>::member_kind;
+            if constexpr (std::is_same_v<MemberKind, mk::TextList>) {
                 if (!object) {
                     (current_.*f.member).clear();
                     collection_ = Collection::Strings;
                     collect = true;
                 }
-            } else if constexpr (std::is_same_v<ValueKind, vk::Stamp>) {
+            } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
                 if (!object) {
                     pair_ = TimestampPair{};
                     collection_ = Collection::Stamp;
@@ -294,7 +294,7 @@ class RecordDecoder final : public JsonEvents {
             }
             if (!collect) {
                 problems_[static_cast<std::size_t>(field)] =
-                    ": " + expected_found(Reader<ValueKind>::expected, object ? kObjectName : kArrayName);
+                    ": " + expected_found(Reader<MemberKind>::expected, object ? kObjectName : kArrayName);
             }
         });
         collection_index_ = 0;
@@ -313,8 +313,8 @@ class RecordDecoder final : public JsonEvents {
         if (!problems_[field].empty()) return;  // the first refused element counts
         if (value != nullptr && value->type == JsonScalar::Type::String) {
             visit_field<Record>(field, [&](const auto& f) {
-                using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
-                if constexpr (std::is_same_v<ValueKind, vk::TextList>)
+                using MemberKind = typename std::remove_cvref_t<decltype(f)>::member_kind;
+                if constexpr (std::is_same_v<MemberKind, mk::TextList>)
                     (current_.*f.member).push_back(std::move(*value->text));
             });
             return;
@@ -331,8 +331,8 @@ class RecordDecoder final : public JsonEvents {
             return;
         }
         visit_field<Record>(field, [&](const auto& f) {
-            using ValueKind = typename std::remove_cvref_t<decltype(f)>::value_kind;
-            if constexpr (std::is_same_v<ValueKind, vk::Stamp>) current_.*f.member = *stamp;
+            using MemberKind = typename std::remove_cvref_t<decltype(f)>::member_kind;
+            if constexpr (std::is_same_v<MemberKind, mk::Stamp>) current_.*f.member = *stamp;
         });
     }
 

@@ -5,7 +5,7 @@
 // checks that each record's field list names every member once.
 
 #include "core/member_count.hpp"
-#include "core/time_span.hpp"
+#include "core/duration.hpp"
 
 #include <cstdint>
 #include <string>
@@ -16,17 +16,14 @@
 
 namespace admin_cli {
 
-// A point in time: the span since 1970-01-01T00:00:00Z.
-using Timestamp = TimeSpan;
-
 enum class UserKind { Reg, Svc };
 
 struct UserInfo {
     std::string login;
     std::uint8_t active = 0;
     UserKind kind = UserKind::Reg;
-    Timestamp created;
-    Timestamp last_login;
+    Duration created;  // since 1970-01-01T00:00:00Z, as every time stamp here
+    Duration last_login;
     std::vector<std::string> groups;
     friend bool operator==(const UserInfo&, const UserInfo&) = default;
 };
@@ -61,7 +58,7 @@ struct Empty {
 
 // The kinds of member value. Each names its C++ type; readers, writers and cells are chosen by
 // kind.
-namespace value_kind {
+namespace member_kind {
 struct Text {  // a JSON string; the cell shows it
     using Type = std::string;
 };
@@ -82,9 +79,9 @@ struct UserKind {  // "reg" or "svc"
 };
 struct Stamp {  // a time stamp in any accepted form, written as integer nanoseconds; the cell
                 // shows local time
-    using Type = Timestamp;
+    using Type = Duration;
 };
-}  // namespace value_kind
+}  // namespace member_kind
 
 // Where a member appears in its record's table: the column's position (1 is leftmost) and its
 // header; position 0 keeps the member out of the table.
@@ -93,17 +90,17 @@ struct Column {
     std::string_view header;
 };
 
-template <class Record, class ValueKind>
+template <class Record, class MemberKind>
 struct Field {
-    using value_kind = ValueKind;
+    using member_kind = MemberKind;
     std::string_view name;
-    typename ValueKind::Type Record::*member;
+    typename MemberKind::Type Record::*member;
     Column column;
 };
 
-template <class ValueKind, class Record>
-constexpr Field<Record, ValueKind> field(std::string_view name, typename ValueKind::Type Record::*member,
-                                         Column column = {}) {
+template <class MemberKind, class Record>
+constexpr Field<Record, MemberKind> field(std::string_view name, typename MemberKind::Type Record::*member,
+                                          Column column = {}) {
     return {name, member, column};
 }
 
@@ -111,40 +108,40 @@ constexpr Field<Record, ValueKind> field(std::string_view name, typename ValueKi
 template <class Record>
 inline constexpr auto record_fields = nullptr;
 
-namespace vk = value_kind;
+namespace mk = member_kind;
 
 template <>
 inline constexpr auto record_fields<UserInfo> = std::tuple{
-    field<vk::Text>("login", &UserInfo::login, {1, "User"}),
-    field<vk::Byte>("active", &UserInfo::active, {2, "Act"}),
-    field<vk::UserKind>("kind", &UserInfo::kind, {3, "Kind"}),
-    field<vk::Stamp>("created", &UserInfo::created, {5, "Created"}),
-    field<vk::Stamp>("last_login", &UserInfo::last_login, {6, "Last Login"}),
-    field<vk::TextList>("groups", &UserInfo::groups, {4, "Groups"}),
+    field<mk::Text>("login", &UserInfo::login, {1, "User"}),
+    field<mk::Byte>("active", &UserInfo::active, {2, "Act"}),
+    field<mk::UserKind>("kind", &UserInfo::kind, {3, "Kind"}),
+    field<mk::Stamp>("created", &UserInfo::created, {5, "Created"}),
+    field<mk::Stamp>("last_login", &UserInfo::last_login, {6, "Last Login"}),
+    field<mk::TextList>("groups", &UserInfo::groups, {4, "Groups"}),
 };
 
 template <>
 inline constexpr auto record_fields<GroupInfo> = std::tuple{
-    field<vk::Text>("name", &GroupInfo::name, {1, "Group"}),
-    field<vk::TextList>("users", &GroupInfo::users, {2, "Users"}),
+    field<mk::Text>("name", &GroupInfo::name, {1, "Group"}),
+    field<mk::TextList>("users", &GroupInfo::users, {2, "Users"}),
 };
 
 template <>
 inline constexpr auto record_fields<AdminAppView> = std::tuple{
-    field<vk::Text>("name", &AdminAppView::name, {1, "Name"}),
-    field<vk::Text>("display_name", &AdminAppView::display_name),
-    field<vk::Flag>("has_icon", &AdminAppView::has_icon),
-    field<vk::Flag>("allow_tokens", &AdminAppView::allow_tokens, {2, "Tok"}),
-    field<vk::Text>("url", &AdminAppView::url, {3, "Url"}),
-    field<vk::TextList>("hosts", &AdminAppView::hosts, {4, "Hosts"}),
-    field<vk::TextList>("allow_groups", &AdminAppView::allow_groups, {5, "Groups"}),
-    field<vk::Flag>("hidden", &AdminAppView::hidden, {6, "Hidden"}),
+    field<mk::Text>("name", &AdminAppView::name, {1, "Name"}),
+    field<mk::Text>("display_name", &AdminAppView::display_name),
+    field<mk::Flag>("has_icon", &AdminAppView::has_icon),
+    field<mk::Flag>("allow_tokens", &AdminAppView::allow_tokens, {2, "Tok"}),
+    field<mk::Text>("url", &AdminAppView::url, {3, "Url"}),
+    field<mk::TextList>("hosts", &AdminAppView::hosts, {4, "Hosts"}),
+    field<mk::TextList>("allow_groups", &AdminAppView::allow_groups, {5, "Groups"}),
+    field<mk::Flag>("hidden", &AdminAppView::hidden, {6, "Hidden"}),
 };
 
 template <>
 inline constexpr auto record_fields<TokenInfo> = std::tuple{
-    field<vk::Text>("token", &TokenInfo::token),
-    field<vk::Count>("exp", &TokenInfo::exp),
+    field<mk::Text>("token", &TokenInfo::token),
+    field<mk::Count>("exp", &TokenInfo::exp),
 };
 
 template <class Record>

@@ -4,8 +4,8 @@
 #include "core/secret.hpp"
 #include "rpc/json_dom_events.hpp"
 #include "rpc/rpc_envelope.hpp"
-#include "rpc/status_reason.hpp"
-#include "rpc/url.hpp"
+#include "http/status_reason.hpp"
+#include "url/url.hpp"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // admin method.
 
 #include "core/http_request.hpp"
-#include "rpc/http_transport.hpp"
+#include "http/http_transport.hpp"
 #include "rpc/json_events.hpp"
 
 #include <nlohmann/json.hpp>

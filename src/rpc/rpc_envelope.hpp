@@ -1,6 +1,7 @@
 #pragma once
 // The JSON-RPC 2.0 envelopes: the request written byte for byte, the reply read into its result.
 
+#include "http/http_transport.hpp"
 #include "rpc/json_events.hpp"
 
 #include <nlohmann/json.hpp>
@@ -25,9 +26,6 @@ void read_rpc_reply(std::string_view body, JsonEvents& result);
 
 // The `result` of a reply body as a value; failures as for read_rpc_reply.
 nlohmann::json decode_reply(std::string_view body);
-
-// The failure text for a reply body that cannot be read or decoded.
-inline constexpr char kDecodeFailure[] = "error decoding response body";
 
 // Deepest nesting accepted in a reply; deeper text is refused before it becomes a value.
 inline constexpr int kMaxReplyDepth = 128;

@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-using Decoded = std::expected<Timestamp, std::string>;
+using Decoded = std::expected<Duration, std::string>;
 
 Decoded refused(std::string problem) {
     return std::unexpected(std::move(problem));
@@ -46,7 +46,7 @@ class DateTimeText {
   public:
     explicit DateTimeText(std::string_view text) : text_(text) {}
 
-    std::optional<Timestamp> parse() {
+    std::optional<Duration> parse() {
         auto year = number(4);
         if (!year || !literal("-")) return std::nullopt;
         auto month = number(2);
@@ -76,7 +76,7 @@ class DateTimeText {
             before_epoch_ = true;
             return std::nullopt;
         }
-        return Timestamp{static_cast<std::uint64_t>(seconds), nanoseconds};
+        return Duration{static_cast<std::uint64_t>(seconds), nanoseconds};
     }
 
     bool before_epoch() const { return before_epoch_; }
@@ -156,7 +156,7 @@ std::uint64_t non_negative_value(const JsonScalar& value) {
                                                     : static_cast<std::uint64_t>(value.integer);
 }
 
-std::expected<Timestamp, std::string> timestamp_from_scalar(const JsonScalar& value) {
+std::expected<Duration, std::string> timestamp_from_scalar(const JsonScalar& value) {
     switch (value.type) {
     case JsonScalar::Type::Unsigned:
         return span_of_nanoseconds(value.unsigned_integer);
@@ -183,7 +183,7 @@ void TimestampPair::element(const JsonScalar* value) {
     ++count_;
 }
 
-std::expected<Timestamp, std::string> TimestampPair::finish() const {
+std::expected<Duration, std::string> TimestampPair::finish() const {
     if (count_ != 2) return refused("expected [seconds, nanoseconds] with exactly two elements");
     if (!integers_) return refused("expected [seconds, nanoseconds] as two non-negative integers");
     if (values_[1] > std::numeric_limits<std::uint32_t>::max()) return refused("nanoseconds do not fit into 32 bits");
@@ -192,7 +192,7 @@ std::expected<Timestamp, std::string> TimestampPair::finish() const {
     return *stamp;
 }
 
-Timestamp decode_timestamp(const nlohmann::json& value, std::string_view path) {
+Duration decode_timestamp(const nlohmann::json& value, std::string_view path) {
     Decoded stamp;
     std::string text;
     if (value.is_array()) {

@@ -17,14 +17,14 @@
 namespace admin_cli {
 
 // The stamp a scalar value stands for, or the problem with it (a message without the path).
-std::expected<Timestamp, std::string> timestamp_from_scalar(const JsonScalar& value);
+std::expected<Duration, std::string> timestamp_from_scalar(const JsonScalar& value);
 
 // Collects the [seconds, nanoseconds] form element by element.
 class TimestampPair {
   public:
     // One element; nullptr for an element that is an object or array.
     void element(const JsonScalar* value);
-    std::expected<Timestamp, std::string> finish() const;
+    std::expected<Duration, std::string> finish() const;
 
   private:
     std::size_t count_ = 0;
@@ -34,7 +34,7 @@ class TimestampPair {
 
 // The same for a whole value. Anything refused throws CoreError::invalid_data with a message
 // that starts with `path`.
-Timestamp decode_timestamp(const nlohmann::json& value, std::string_view path);
+Duration decode_timestamp(const nlohmann::json& value, std::string_view path);
 
 // Whether a scalar is a JSON integer of at least zero, and its value.
 bool is_non_negative_integer(const JsonScalar& value);

@@ -2,7 +2,7 @@
 // {"href": ...} or {"error": ...}. A case is {"input": URL} for a URL parsed alone, or
 // {"base": URL, "input": reference} for a reference resolved against a request URL.
 #include "core/error.hpp"
-#include "rpc/url.hpp"
+#include "url/url.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "generated_text.hpp"
 
-#include "cli/name_completion.hpp"
+#include "command/command_table.hpp"
 
 namespace admin_cli::docgen {
 namespace {
@@ -36,8 +36,8 @@ std::string value_patterns(Predicate wanted) {
 // One case branch per kind of name the gateway knows, for options whose value is such a name.
 std::string name_value_cases() {
     std::string out;
-    for (const ValueKind kind : {ValueKind::Group, ValueKind::User, ValueKind::AppHost}) {
-        const std::string patterns = value_patterns([kind](ValueKind k) { return k == kind; });
+    for (const OperandKind kind : {OperandKind::Group, OperandKind::User, OperandKind::AppHost}) {
+        const std::string patterns = value_patterns([kind](OperandKind k) { return k == kind; });
         if (patterns == "\"\"") continue;
         out += "            " + patterns + ")\n                __admin_cli_names " + std::string{name_list_of(kind)} +
                "\n                return ;;\n";
@@ -78,8 +78,8 @@ std::string bash_completion() {
                   positional_lists(command) + "\" ;;\n";
     }
 
-    const auto is_file = [](ValueKind kind) { return kind == ValueKind::File; };
-    const auto is_value = [](ValueKind) { return true; };
+    const auto is_file = [](OperandKind kind) { return kind == OperandKind::File; };
+    const auto is_value = [](OperandKind) { return true; };
     return R"sh(# bash completion for admin-cli                                      -*- shell-script -*-
 # Generated from the program's command table.
 

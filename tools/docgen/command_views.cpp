@@ -1,6 +1,6 @@
 #include "generated_text.hpp"
 
-#include "cli/command_line.hpp"
+#include "command/command_line.hpp"
 
 namespace admin_cli::docgen {
 

@@ -1,6 +1,6 @@
 #include "generated_text.hpp"
 
-#include "cli/name_completion.hpp"
+#include "command/command_table.hpp"
 
 namespace admin_cli::docgen {
 namespace {
@@ -24,7 +24,7 @@ std::string at(const CommandEntry& command) {
 }
 
 // " -a '(__admin_cli_names LIST)'" for a value the gateway knows, else nothing.
-std::string names_argument(ValueKind kind) {
+std::string names_argument(OperandKind kind) {
     const std::string_view list = name_list_of(kind);
     return list.empty() ? "" : " -a " + fish_word("(__admin_cli_names " + std::string{list} + ")");
 }
@@ -54,7 +54,7 @@ std::string fish_completion() {
             if (option.short_name != '\0') line += std::string{" -s "} + option.short_name;
             line += " -l " + std::string{option.long_name};
             if (option.arity != Arity::Switch) {
-                line += option.kind == ValueKind::File ? " -r -F" : " -x" + names_argument(option.kind);
+                line += option.kind == OperandKind::File ? " -r -F" : " -x" + names_argument(option.kind);
                 for (const std::string& word : option_words(option))
                     value_cases += " " + fish_word(std::string{command.path} + ":" + word);
             }

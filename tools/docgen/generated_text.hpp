@@ -2,7 +2,7 @@
 // The files made from the command table at build time: the man page, the shell completions and
 // the README's usage block. Each function returns a whole file.
 
-#include "cli/command_table.hpp"
+#include "command/command_table.hpp"
 
 #include <filesystem>
 #include <string>

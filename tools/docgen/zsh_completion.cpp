@@ -1,6 +1,6 @@
 #include "generated_text.hpp"
 
-#include "cli/name_completion.hpp"
+#include "command/command_table.hpp"
 
 namespace admin_cli::docgen {
 namespace {
@@ -20,8 +20,8 @@ std::string zsh_quoted(std::string_view text) {
 }
 
 // The action that offers a value of `kind`: file names, the gateway's names, or nothing.
-std::string value_action(ValueKind kind) {
-    if (kind == ValueKind::File) return "_files";
+std::string value_action(OperandKind kind) {
+    if (kind == OperandKind::File) return "_files";
     const std::string_view list = name_list_of(kind);
     return list.empty() ? " " : "__admin_cli_names " + std::string{list};
 }

@@ -2,7 +2,7 @@
 // The applications behind the gateway, the WebSocket limits and the identity header names.
 
 #include "config/count_value.hpp"
-#include "config/duration.hpp"
+#include "core/duration.hpp"
 #include "config/duration_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"

@@ -2,7 +2,7 @@
 // The gateway's authentication section: authenticator, break-in protection, tokens, passkeys.
 
 #include "config/count_value.hpp"
-#include "config/duration.hpp"
+#include "core/duration.hpp"
 #include "config/duration_value.hpp"
 #include "config/gateway/authenticator.hpp"
 #include "config/record_reader.hpp"

@@ -3,7 +3,7 @@
 // parameter record.
 
 #include "config/count_value.hpp"
-#include "config/duration.hpp"
+#include "core/duration.hpp"
 #include "config/duration_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"

@@ -7,11 +7,11 @@ constexpr std::string_view kAnyAddressPrefix = "0.0.0.0:";
 
 }  // namespace
 
-Config read_gateway_config(const toml::table& document) {
+GatewayConfig read_gateway_config(const toml::table& document) {
     return kConfig(document);
 }
 
-ClientConfig to_client_config(const Config& config) {
+ClientConfig to_client_config(const GatewayConfig& config) {
     if (config.listener.empty()) throw CoreError::failed("No listeners configured");
     const ListenerConfig& first = config.listener.front();
 

@@ -16,7 +16,7 @@
 
 namespace admin_cli {
 
-struct Config {
+struct GatewayConfig {
     std::optional<AuthConfig> auth;
     std::optional<VapiConfig> vapi;
     std::vector<ListenerConfig> listener;
@@ -28,32 +28,32 @@ struct Config {
     std::vector<AppConfig> app;
     Headers headers;
 
-    friend bool operator==(const Config&, const Config&) = default;
+    friend bool operator==(const GatewayConfig&, const GatewayConfig&) = default;
 };
 
 // `listener` and `app` take arrays only; a single table under either key is refused.
-inline const RecordReader<Config> kConfig{
+inline const RecordReader<GatewayConfig> kConfig{
     "config",
     UnknownKeys::reject,
     Positional::refused,
     {
-        key("auth", &Config::auth, std::cref(kAuth)),
-        key("vapi", &Config::vapi, std::cref(kVapi)),
-        key("listener", &Config::listener, list_of(std::cref(kListener))),
-        key("server", &Config::server, std::cref(kServer), required),
-        key("ml", &Config::ml, std::cref(kMl)),
-        key("db", &Config::db, std::cref(kDb)),
-        key("websocket_default", &Config::websocket_default, std::cref(kWebSocket)),
-        key("admin", &Config::admin, std::cref(kAdmin)),
-        key("app", &Config::app, list_of(std::cref(kApp))),
-        key("headers", &Config::headers, std::cref(kHeaders)),
+        key("auth", &GatewayConfig::auth, std::cref(kAuth)),
+        key("vapi", &GatewayConfig::vapi, std::cref(kVapi)),
+        key("listener", &GatewayConfig::listener, list_of(std::cref(kListener))),
+        key("server", &GatewayConfig::server, std::cref(kServer), required),
+        key("ml", &GatewayConfig::ml, std::cref(kMl)),
+        key("db", &GatewayConfig::db, std::cref(kDb)),
+        key("websocket_default", &GatewayConfig::websocket_default, std::cref(kWebSocket)),
+        key("admin", &GatewayConfig::admin, std::cref(kAdmin)),
+        key("app", &GatewayConfig::app, list_of(std::cref(kApp))),
+        key("headers", &GatewayConfig::headers, std::cref(kHeaders)),
     }};
 
 // Reads the document's top-level table; throws InvalidData when it is no gateway file.
-Config read_gateway_config(const toml::table& document);
+GatewayConfig read_gateway_config(const toml::table& document);
 
 // The admin endpoint of the first listener, the admin key file and the server time-out.
 // The key file is returned as written.
-ClientConfig to_client_config(const Config& config);
+ClientConfig to_client_config(const GatewayConfig& config);
 
 }  // namespace admin_cli

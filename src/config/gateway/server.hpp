@@ -2,7 +2,7 @@
 // The gateway's own sections: server, listeners with their TLS table, and the admin section.
 
 #include "config/count_value.hpp"
-#include "config/duration.hpp"
+#include "core/duration.hpp"
 #include "config/duration_value.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"

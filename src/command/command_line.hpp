@@ -1,0 +1,22 @@
+#pragma once
+// Turns the process arguments into Args, or into the help or usage error that ends the run.
+
+#include "command/args.hpp"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace admin_cli {
+
+// The run ends here: print `out` on standard output and `err` on standard error, then exit.
+struct ParseExit {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// `argv` includes the program name first.
+std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv);
+
+}  // namespace admin_cli

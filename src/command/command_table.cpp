@@ -1,0 +1,228 @@
+#include "command/command_table.hpp"
+
+#include "core/ascii.hpp"
+
+#include <algorithm>
+
+// g++ 12 warns about every member a designated initializer leaves to its default, which is the
+// point of writing the table this way.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
+namespace admin_cli {
+namespace {
+
+constexpr OptionEntry kRootOptions[] = {
+    {.short_name = 'c',
+     .long_name = "config",
+     .value_name = "CONFIG",
+     .arity = Arity::One,
+     .default_value = kDefaultConfigPath,
+     .summary = "Read the configuration from this file",
+     .kind = OperandKind::File},
+    {.short_name = 's', .long_name = "silent", .summary = "Print no confirmation for commands that return no data"},
+    {.short_name = 'j', .long_name = "json", .help = "Output in JSON format", .summary = "Print results as JSON"},
+};
+
+// A name to be created is new to the gateway; any other is one it knows, which shells offer.
+constexpr PositionalEntry kNewGroup[] = {{"GROUP", "name of the group"}};
+constexpr PositionalEntry kNewUser[] = {{"USER", "name of the user"}};
+constexpr PositionalEntry kGroup[] = {{"GROUP", "name of the group", OperandKind::Group}};
+constexpr PositionalEntry kUser[] = {{"USER", "name of the user", OperandKind::User}};
+constexpr PositionalEntry kGroupAndUser[] = {kGroup[0], kUser[0]};
+
+constexpr OptionEntry kPasswordStdin = {.long_name = "password-stdin",
+                                        .help = "Read the password from standard input",
+                                        .summary = "Read the password from standard input instead of the terminal"};
+
+constexpr OptionEntry kCreateUserOptions[] = {
+    {.short_name = 'r', .long_name = "service", .summary = "Create a service user, which has no password"},
+    {.long_name = kPasswordStdin.long_name,
+     .help = kPasswordStdin.help,
+     .summary = kPasswordStdin.summary,
+     .excludes = "service"},
+};
+constexpr OptionEntry kSetPasswordOptions[] = {kPasswordStdin};
+
+constexpr OptionEntry kIssueTokenOptions[] = {
+    {.short_name = 'u',
+     .long_name = "user",
+     .value_name = "USER",
+     .arity = Arity::One,
+     .required = true,
+     .summary = "User the token is issued to",
+     .kind = OperandKind::User},
+    {.short_name = 'a',
+     .long_name = "app",
+     .value_name = "APPS",
+     .arity = Arity::Repeated,
+     .help = "List of application HOST NAMES",
+     .summary = "Host name of an application the token is valid for",
+     .kind = OperandKind::AppHost},
+    {.short_name = 'x',
+     .long_name = "exp",
+     .value_name = "EXP",
+     .arity = Arity::One,
+     .help = "Expiration time in days (can exceed the limits)",
+     .summary = "Days until the token expires (default: the gateway's)",
+     .kind = OperandKind::Days},
+};
+
+constexpr CommandEntry kCommands[] = {
+    {.path = "", .summary = "Administer a holvane gateway", .options = kRootOptions},
+    {.path = "test",
+     .summary = "Check that the admin interface answers and accepts the key",
+     .build = [](const CommandValues&) { return Command{TestCommand{}}; }},
+    {.path = "app", .summary = "Published applications"},
+    {.path = "app list",
+     .summary = "List the published applications",
+     .build = [](const CommandValues&) { return Command{ListAppsCommand{}}; }},
+    {.path = "group", .summary = "Groups and their members"},
+    {.path = "group list",
+     .summary = "List the groups and their members",
+     .build = [](const CommandValues&) { return Command{ListGroupsCommand{}}; }},
+    {.path = "group create",
+     .summary = "Create a group",
+     .positionals = kNewGroup,
+     .build = [](const CommandValues& v) { return Command{CreateGroupCommand{v.text("GROUP")}}; }},
+    {.path = "group delete",
+     .summary = "Delete a group",
+     .positionals = kGroup,
+     .build = [](const CommandValues& v) { return Command{DeleteGroupCommand{v.text("GROUP")}}; }},
+    {.path = "group add-user",
+     .summary = "Add a user to a group",
+     .positionals = kGroupAndUser,
+     .build =
+         [](const CommandValues& v) {
+             return Command{AddUserToGroupCommand{v.text("GROUP"), v.text("USER")}};
+         }},
+    {.path = "group remove-user",
+     .summary = "Remove a user from a group",
+     .positionals = kGroupAndUser,
+     .build =
+         [](const CommandValues& v) {
+             return Command{RemoveUserFromGroupCommand{v.text("GROUP"), v.text("USER")}};
+         }},
+    {.path = "user", .summary = "Users, their passwords and tokens"},
+    {.path = "user list",
+     .summary = "List the users",
+     .build = [](const CommandValues&) { return Command{ListUsersCommand{}}; }},
+    {.path = "user create",
+     .summary = "Create a user with a password, or a service user",
+     .positionals = kNewUser,
+     .options = kCreateUserOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{CreateUserCommand{v.text("USER"), v.flag("service"), v.flag("password-stdin")}};
+         }},
+    {.path = "user delete",
+     .summary = "Delete a user",
+     .positionals = kUser,
+     .build = [](const CommandValues& v) { return Command{DeleteUserCommand{v.text("USER")}}; }},
+    {.path = "user password",
+     .summary = "Set a user's password",
+     .positionals = kUser,
+     .options = kSetPasswordOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{SetPasswordCommand{v.text("USER"), v.flag("password-stdin")}};
+         }},
+    {.path = "user invalidate",
+     .summary = "Invalidate a user on the gateway",
+     .positionals = kUser,
+     .build = [](const CommandValues& v) { return Command{InvalidateCommand{v.text("USER")}}; }},
+    {.path = "user issue-app-token",
+     .summary = "Issue an application token for a user",
+     .options = kIssueTokenOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{IssueAppTokenCommand{v.text("user"), v.list("app"), v.days("exp")}};
+         }},
+    {.path = "version",
+     .summary = "Print the program's version",
+     .build = [](const CommandValues&) { return Command{VersionCommand{}}; }},
+    {.path = "config", .summary = "The configuration file"},
+    {.path = "config check",
+     .summary = "Check the configuration and show what a run would use",
+     .build = [](const CommandValues&) { return Command{CheckConfigCommand{}}; }},
+    {.path = "doctor",
+     .summary = "Check each step a run takes and say where and why it fails",
+     .build = [](const CommandValues&) { return Command{DoctorCommand{}}; }},
+};
+
+}  // namespace
+
+std::string_view name_list_of(OperandKind kind) {
+    switch (kind) {
+    case OperandKind::Group:
+        return "groups";
+    case OperandKind::User:
+        return "users";
+    case OperandKind::AppHost:
+        return "hosts";
+    case OperandKind::Name:
+    case OperandKind::File:
+    case OperandKind::Days:
+        break;
+    }
+    return {};
+}
+
+std::span<const CommandEntry> command_table() {
+    return kCommands;
+}
+
+std::string_view command_name(const CommandEntry& command) {
+    const auto space = command.path.rfind(' ');
+    return space == std::string_view::npos ? command.path : command.path.substr(space + 1);
+}
+
+const CommandEntry* parent_of(const CommandEntry& command) {
+    if (command.path.empty()) return nullptr;
+    const auto space = command.path.rfind(' ');
+    const std::string_view parent =
+        space == std::string_view::npos ? std::string_view{} : command.path.substr(0, space);
+    for (const CommandEntry& candidate : kCommands)
+        if (candidate.path == parent) return &candidate;
+    return nullptr;
+}
+
+std::vector<const CommandEntry*> children_of(const CommandEntry& command) {
+    std::vector<const CommandEntry*> children;
+    for (const CommandEntry& candidate : kCommands)
+        if (parent_of(candidate) == &command) children.push_back(&candidate);
+    return children;
+}
+
+const std::vector<std::string>* CommandValues::find(std::string_view name) const {
+    for (const auto& [key, values] : given_)
+        if (key == name) return &values;
+    return nullptr;
+}
+
+std::string CommandValues::text(std::string_view name) const {
+    const auto* values = find(name);
+    return values == nullptr || values->empty() ? std::string{} : values->front();
+}
+
+bool CommandValues::flag(std::string_view name) const {
+    return find(name) != nullptr;
+}
+
+std::vector<std::string> CommandValues::list(std::string_view name) const {
+    const auto* values = find(name);
+    return values == nullptr ? std::vector<std::string>{} : *values;
+}
+
+std::optional<std::uint64_t> CommandValues::days(std::string_view name) const {
+    const auto* values = find(name);
+    if (values == nullptr || values->empty()) return std::nullopt;
+    return parse_days(values->front());
+}
+
+std::optional<std::uint64_t> parse_days(std::string_view digits) {
+    return parse_decimal<std::uint64_t>(digits);
+}
+
+}  // namespace admin_cli

@@ -1,0 +1,546 @@
+// The HTTP(S) transport on Boost.Beast over Boost.Asio and OpenSSL: the steps of an exchange
+// (resolve, connect, tunnel, handshake, send, receive) under one deadline, and redirects.
+
+#include "http/http_transport.hpp"
+
+#include "core/ascii.hpp"
+#include "core/error.hpp"
+#include "core/log.hpp"
+#include "core/secret.hpp"
+#include "http/http_reply.hpp"
+#include "tls/tls_trust.hpp"
+#include "http/transport_failure.hpp"
+#include "url/url.hpp"
+
+#include <utility>  // Boost 1.74's Asio misses this include under C++23
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace admin_cli {
+namespace {
+
+namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using asio::use_awaitable;
+
+using boost::system::error_code;
+using boost::system::system_error;
+
+constexpr int max_redirects = 10;
+// Bytes asked of the socket per read. Small steps keep the time-out's timer running on time
+// however fast a peer sends.
+constexpr std::size_t read_size = 64 * 1024;
+constexpr std::string_view log_target = "holvane::rpc";
+
+std::string sending_failed(const Url& url) {
+    return "error sending request for url (" + url.text() + ")";
+}
+std::string redirect_failed(const Url& url) {
+    return "error following redirect for url (" + url.text() + ")";
+}
+
+bool is_token(std::string_view text) {
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return is_ascii_letter(c) || is_ascii_digit(c) || extra.find(c) != std::string_view::npos;
+    });
+}
+
+// A line break in a field value would let it smuggle further fields or a second request.
+bool is_field_value(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+void check_request(const HttpRequest& request) {
+    if (!is_token(request.method)) throw CoreError::failed("builder error: invalid HTTP method");
+    for (const auto& [name, value] : request.headers)
+        if (!is_token(name) || !is_field_value(value))
+            throw CoreError::failed("builder error: invalid HTTP header field");
+}
+
+bool is_transport_field(std::string_view name) {
+    return name == "host" || name == "content-length" || name == "transfer-encoding";
+}
+
+bool is_redirect(unsigned status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// 301, 302 and 303 turn any method but GET and HEAD into a GET without a body.
+bool keeps_method(unsigned status, std::string_view method) {
+    return status == 307 || status == 308 || method == "GET" || method == "HEAD";
+}
+
+std::chrono::steady_clock::duration to_chrono(Duration timeout) {
+    // Beyond a century the time-out is as good as none, and larger values would overflow.
+    constexpr std::uint64_t century = 100ull * 365 * 24 * 3600;
+    if (timeout.seconds >= century) return std::chrono::hours(24 * 365 * 100);
+    return std::chrono::seconds(timeout.seconds) + std::chrono::nanoseconds(timeout.nanoseconds);
+}
+
+struct Reply {
+    unsigned status = 0;
+    std::string location;
+    std::string body;
+};
+
+std::string_view contents(const boost::beast::flat_buffer& buffer) {
+    return {static_cast<const char*>(buffer.data().data()), buffer.size()};
+}
+
+// Runs `step` over the bytes that have arrived, reading more until it reports its part complete.
+// The end of the connection goes to `at_end`, which throws unless that completes the part.
+template <class Stream, class Step, class AtEnd>
+asio::awaitable<void> read_until(Stream& stream, boost::beast::flat_buffer& buffer, Step step, AtEnd at_end) {
+    for (;;) {
+        std::string_view input = contents(buffer);
+        const bool done = step(input);
+        buffer.consume(buffer.size() - input.size());
+        if (done) co_return;
+        const std::size_t room = buffer.max_size() - buffer.size();
+        if (room == 0) throw system_error(boost::beast::http::error::buffer_overflow);
+        error_code ec;
+        const std::size_t received = co_await stream.async_read_some(buffer.prepare(std::min(room, read_size)),
+                                                                     asio::redirect_error(use_awaitable, ec));
+        if (ec == asio::error::eof) {
+            at_end();
+            co_return;
+        }
+        if (ec) throw system_error(ec);
+        buffer.commit(received);
+    }
+}
+
+// Room for a whole head plus one read.
+boost::beast::flat_buffer reply_buffer() {
+    return boost::beast::flat_buffer(kMaxReplyHead + read_size);
+}
+
+// One connection: a socket, and TLS over it for https.
+struct Connection {
+    explicit Connection(asio::io_context& io) : socket(io) {}
+    tcp::socket socket;
+    std::optional<ssl::stream<tcp::socket&>> tls;
+};
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+std::string endpoint_text(const tcp::endpoint& endpoint) {
+    const auto address = endpoint.address();
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+// One call of send(): the hops of a request and its redirects, on fresh connections. Each step
+// is noted in `trace` as it starts, so that a failure can be told by its step and peer.
+class Exchange {
+  public:
+    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context, Url url,
+             TransportTrace& trace, bool detailed, std::function<void()> step_started)
+        : io_(io),
+          proxies_(proxies),
+          tls_context_(std::move(tls_context)),
+          resolver_(io),
+          url_(std::move(url)),
+          trace_(trace),
+          detailed_(detailed),
+          step_started_(std::move(step_started)) {}
+
+    const Url& current_url() const { return url_; }
+
+    // Called by the deadline: every pending step ends with an error, and no new one starts.
+    void abort() {
+        timed_out_ = true;
+        resolver_.cancel();
+        if (connection_) {
+            boost::system::error_code ignored;
+            connection_->socket.close(ignored);
+        }
+    }
+
+    // Notes in the trace why the exchange ended at its current step.
+    void record(std::exception_ptr error, Duration timeout) {
+        if (timed_out_) {
+            record_failure(trace_, step_, subject_, "timed out after " + seconds_text(timeout), true);
+            return;
+        }
+        std::string reason;
+        try {
+            std::rethrow_exception(error);
+        } catch (const system_error& failure) {
+            reason = step_ == TransportStep::Tunnel && failure.code() == asio::error::connection_refused
+                         ? "the proxy did not open the tunnel"
+                         : failure.code().message();
+        } catch (const std::exception& failure) {
+            reason = failure.what();
+        }
+        if (step_ == TransportStep::Handshake && connection_ && connection_->tls) {
+            const std::string verdict = certificate_verdict(connection_->tls->native_handle());
+            if (!verdict.empty()) {
+                reason = "certificate verify failed: " + verdict;
+                trace_.verify_failed = true;
+            }
+        }
+        record_failure(trace_, step_, subject_, std::move(reason), false);
+    }
+
+    // The steps of send() up to a ready connection, then nothing is sent.
+    asio::awaitable<void> open_only() { co_await open(); }
+
+    asio::awaitable<HttpResponse> run(const HttpRequest& request) {
+        for (int redirects = 0;; ++redirects) {
+            Reply reply = co_await send_once(request);
+            if (!is_redirect(reply.status) || reply.location.empty())
+                co_return HttpResponse{reply.status, std::move(reply.body)};
+            if (redirects == max_redirects)
+                refuse_redirect("redirected more than " + std::to_string(max_redirects) +
+                                " times; a call follows at most " + std::to_string(max_redirects) + " redirects");
+            Url next = follow(reply, request.method);
+            log_record(LogLevel::Info, log_target, "Following redirect",
+                       {{"status", std::to_string(reply.status)}, {"url", next.text()}});
+            url_ = std::move(next);
+        }
+    }
+
+  private:
+    // A redirect is followed only where it leaves the call as it is: on the same origin, so that
+    // neither the body (which may hold a password) nor the signature goes elsewhere and https is
+    // never left, and with the same method and body.
+    // A refusal's cause names the rule; the Location itself is not repeated, as it may carry
+    // credentials.
+    Url follow(const Reply& reply, std::string_view method) const {
+        const std::string status = std::to_string(reply.status);
+        Url next;
+        try {
+            next = resolve_url(url_, reply.location);
+        } catch (const CoreError& error) {
+            refuse_redirect("the Location of the " + status + " reply is not a URL to follow: " + error.text());
+        }
+        if (!same_origin(url_, next)) {
+            refuse_redirect("the " + status + " reply redirects to " + origin_of(next) + "; only redirects within " +
+                            origin_of(url_) + " are followed");
+        }
+        if (!keeps_method(reply.status, method)) {
+            refuse_redirect("a " + status + " reply would resend the " + std::string{method} +
+                            " as a GET without its body; only 307 and 308 are followed");
+        }
+        return next;
+    }
+
+    [[noreturn]] void refuse_redirect(std::string cause) const {
+        throw CoreError::failed(redirect_failed(url_)).with_cause(log_target, std::move(cause));
+    }
+
+    static std::string origin_of(const Url& url) { return url.scheme + "://" + url.authority(); }
+
+    void check_deadline() const {
+        if (timed_out_) throw system_error(asio::error::timed_out);
+    }
+
+    void begin(TransportStep step, std::string subject) {
+        check_deadline();
+        step_ = step;
+        subject_ = std::move(subject);
+        if (step_started_) step_started_();
+    }
+
+    asio::awaitable<Reply> send_once(const HttpRequest& request) {
+        co_await open();
+        if (!url_.is_https()) {
+            if (proxy_)
+                co_return co_await exchange(connection_->socket, request, url_.absolute_target(),
+                                            proxy_->authorization);
+            co_return co_await exchange(connection_->socket, request, url_.target, {});
+        }
+        co_return co_await exchange(*connection_->tls, request, url_.target, {});
+    }
+
+    // A connection to the URL's origin, through the proxy the environment names for it, with
+    // TLS for https.
+    asio::awaitable<void> open() {
+        proxy_ = select_proxy(proxies_, url_);
+        if (proxy_) {
+            log_record(LogLevel::Debug, log_target, "Connecting through proxy", {{"proxy", proxy_->address.text()}});
+            trace_.proxy = proxy_->address.text();
+        } else {
+            log_record(LogLevel::Debug, log_target, "Connecting directly");
+            trace_.proxy.reset();
+        }
+        connection_.emplace(io_);
+        co_await connect(proxy_ ? proxy_->address : url_);
+        if (!url_.is_https()) co_return;
+        if (proxy_) co_await open_tunnel(*proxy_);
+        begin(TransportStep::Handshake, url_.host_and_port());
+        auto& tls = connection_->tls.emplace(connection_->socket, tls_context_());
+        std::string host = url_.bare_host();
+        boost::system::error_code not_an_address;
+        asio::ip::make_address(host, not_an_address);
+        // Server name indication carries host names only, never addresses.
+        if (not_an_address && SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()) != 1)
+            throw system_error(asio::error::invalid_argument);
+        tls.set_verify_mode(ssl::verify_peer);
+        // OpenSSL's own check of the name (or address), so that a mismatch is reported in its words.
+        if (SSL_set1_host(tls.native_handle(), host.c_str()) != 1) throw system_error(asio::error::invalid_argument);
+        if (detailed_) {
+            tls.set_verify_callback([this](bool preverified, ssl::verify_context& context) {
+                X509_STORE_CTX* store = context.native_handle();
+                if (X509_STORE_CTX_get_error_depth(store) == 0)
+                    trace_.certificate = describe_certificate(X509_STORE_CTX_get_current_cert(store));
+                return preverified;
+            });
+        }
+        co_await tls.async_handshake(ssl::stream_base::client, use_awaitable);
+        trace_.tls = TlsSession{SSL_get_version(tls.native_handle()), SSL_get_cipher_name(tls.native_handle())};
+        log_record(LogLevel::Debug, log_target, "TLS established",
+                   {{"version", trace_.tls->version}, {"cipher", trace_.tls->cipher}});
+    }
+
+    asio::awaitable<void> connect(const Url& peer) {
+        std::string host = peer.bare_host();
+        trace_.peer_host = host;
+        boost::system::error_code not_an_address;
+        auto address = asio::ip::make_address(host, not_an_address);
+        trace_.host_is_address = !not_an_address;
+        std::vector<tcp::endpoint> endpoints;
+        if (!not_an_address) {
+            endpoints.emplace_back(address, peer.port);
+        } else {
+            begin(TransportStep::Resolve, host);
+            auto found = co_await resolver_.async_resolve(host, std::to_string(peer.port), use_awaitable);
+            for (const auto& entry : found) endpoints.push_back(entry.endpoint());
+        }
+        trace_.addresses.clear();
+        for (const auto& endpoint : endpoints) trace_.addresses.push_back(endpoint.address().to_string());
+        begin(TransportStep::Connect, endpoint_text(endpoints.front()));
+        trace_.connected_to = subject_;
+        const auto started = Clock::now();
+        // Each address in turn, as the resolver gave them; the trace names the one being tried.
+        co_await asio::async_connect(
+            connection_->socket, endpoints,
+            [this](const error_code&, const tcp::endpoint& next) {
+                trace_.connected_to = subject_ = endpoint_text(next);
+                return true;
+            },
+            use_awaitable);
+        trace_.connect_time = since(started);
+        error_code ignored;
+        trace_.local_address = connection_->socket.local_endpoint(ignored).address().to_string();
+    }
+
+    // CONNECT through an HTTP proxy; TLS to the origin then runs inside the tunnel.
+    asio::awaitable<void> open_tunnel(const Proxy& proxy) {
+        begin(TransportStep::Tunnel, proxy.address.text());
+        std::string head = "CONNECT " + url_.host_and_port() + " HTTP/1.1\r\nhost: " + url_.host_and_port() + "\r\n";
+        if (!proxy.authorization.empty()) head += "proxy-authorization: " + proxy.authorization + "\r\n";
+        head += "\r\n";
+        co_await asio::async_write(connection_->socket, asio::buffer(head), use_awaitable);
+        wipe_string(head);
+        auto buffer = reply_buffer();
+        ConnectReplyReader reader;
+        co_await read_until(
+            connection_->socket, buffer, [&](std::string_view& input) { return reader.read_head(input); },
+            [&] { reader.end_of_input(); });
+        if (!reader.opens_tunnel(buffer.size())) throw system_error(asio::error::connection_refused);
+    }
+
+    template <class Stream>
+    asio::awaitable<Reply> exchange(Stream& stream, const HttpRequest& request, const std::string& target,
+                                    const std::string& proxy_authorization) {
+        http::request<http::span_body<const char>> message;
+        message.method_string(request.method);
+        message.target(target);
+        message.version(11);
+        // Field names go out exactly as inserted: lower case, in the request's order.
+        message.insert("host", url_.authority());
+        for (const auto& [name, value] : request.headers)
+            if (!is_transport_field(name)) message.insert(name, value);
+        if (!proxy_authorization.empty()) message.insert("proxy-authorization", proxy_authorization);
+        if (!request.body.empty() || (request.method != "GET" && request.method != "HEAD"))
+            message.insert("content-length", std::to_string(request.body.size()));
+        message.body() = {request.body.data(), request.body.size()};
+        if (log_enabled(LogLevel::Debug)) {
+            std::string names;
+            for (const auto& field : message) {
+                if (!names.empty()) names += ',';
+                names.append(field.name_string().data(), field.name_string().size());
+            }
+            log_record(LogLevel::Debug, log_target, "Request header names", {{"names", names}});
+        }
+        const std::string peer = trace_.connected_to;
+        begin(TransportStep::Send, peer);
+        const auto started = Clock::now();
+        co_await http::async_write(stream, message, use_awaitable);
+
+        begin(TransportStep::Receive, peer);
+        auto buffer = reply_buffer();
+        HttpReplyReader reader;
+        co_await read_until(
+            stream, buffer, [&](std::string_view& input) { return reader.read_head(input); },
+            [&] { reader.end_of_input(); });
+        Reply reply;
+        reply.status = reader.status();
+        trace_.status = reply.status;
+        trace_.date = reader.date();
+        trace_.received_at = std::chrono::system_clock::now();
+        trace_.reply_time = since(started);
+        if (is_redirect(reply.status) && !trace_.single_request) reply.location = reader.location();
+        if (reply.status != 200) co_return reply;
+        try {
+            co_await read_until(
+                stream, buffer, [&](std::string_view& input) { return reader.read_body(input); },
+                [&] { reader.end_of_input(); });
+        } catch (const system_error&) {
+            // The request went out and a reply came: only the body failed (too large, cut
+            // short, badly framed). The time-out stays a sending failure, whatever it cut.
+            if (timed_out_) throw;
+            throw CoreError::failed(kDecodeFailure);
+        }
+        reply.body = reader.take_body();
+        co_return reply;
+    }
+
+    asio::io_context& io_;
+    const ProxyEnvironment& proxies_;
+    std::function<ssl::context&()> tls_context_;
+    tcp::resolver resolver_;
+    Url url_;
+    TransportTrace& trace_;
+    bool detailed_;
+    std::function<void()> step_started_;
+    std::optional<Proxy> proxy_;
+    std::optional<Connection> connection_;
+    TransportStep step_ = TransportStep::Connect;
+    std::string subject_;
+    bool timed_out_ = false;
+};
+
+class BeastTransport final : public HttpTransport {
+  public:
+    BeastTransport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies, TransportTrace* trace)
+        : io_(io), timeout_(timeout), proxies_(std::move(proxies)), trace_(trace) {}
+
+    HttpResponse send(const HttpRequest& request) override {
+        Url url = parse_url(request.url);
+        check_request(request);
+        log_record(LogLevel::Info, log_target, "Sending request",
+                   {{"method", request.method}, {"rpc_method", request.rpc_method}, {"url", url.text()}});
+        const auto started = Clock::now();
+        HttpResponse response;
+        drive(std::move(url),
+              [&](Exchange& exchange) -> asio::awaitable<void> { response = co_await exchange.run(request); });
+        log_record(LogLevel::Info, log_target, "Received response",
+                   {{"status", std::to_string(response.status)},
+                    {"bytes", std::to_string(response.body.size())},
+                    {"elapsed_ms", std::to_string(since(started).count())}});
+        return response;
+    }
+
+    void open_only(const std::string& url_text) {
+        drive(parse_url(url_text), [](Exchange& exchange) { return exchange.open_only(); });
+    }
+
+  private:
+    // Runs `work` on a fresh exchange under the time-out, which bounds the whole exchange, or
+    // each step when the trace asks so. Failures come out as the transport's texts, with the
+    // cause beside them for the log.
+    template <class Work>
+    void drive(Url url, Work work) {
+        TransportTrace local;
+        TransportTrace& trace = trace_ != nullptr ? *trace_ : local;
+        asio::steady_timer deadline(io_);
+        std::optional<Exchange> exchange;
+        const auto arm = [&] {
+            deadline.expires_after(to_chrono(timeout_));
+            deadline.async_wait([&](boost::system::error_code ec) {
+                if (!ec) exchange->abort();
+            });
+        };
+        std::function<void()> step_started;
+        if (trace.timeout_per_step) step_started = arm;
+        exchange.emplace(
+            io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url), trace,
+            trace_ != nullptr, std::move(step_started));
+        arm();
+        std::exception_ptr failure;
+        io_.restart();
+        asio::co_spawn(io_, work(*exchange), [&](std::exception_ptr error) {
+            deadline.cancel();
+            failure = error;
+        });
+        io_.run();
+        if (!failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CoreError&) {
+            throw;
+        } catch (...) {
+            // The cause (refused, reset, certificate, time-out) is not part of the text, but
+            // goes beside it.
+            exchange->record(failure, timeout_);
+            throw CoreError::failed(sending_failed(exchange->current_url())).with_cause(log_target, trace.failure);
+        }
+    }
+
+    // Made on the first https request only: plain http runs pay nothing for TLS set-up.
+    ssl::context& tls_context() {
+        if (!tls_context_) {
+            tls_context_.emplace(ssl::context::tls_client);
+            trust_certificate_authorities(tls_context_->native_handle());
+        }
+        return *tls_context_;
+    }
+
+    asio::io_context& io_;
+    Duration timeout_;
+    ProxyEnvironment proxies_;
+    TransportTrace* trace_;
+    std::optional<ssl::context> tls_context_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout) {
+    return make_http_transport(io, timeout, read_proxy_environment());
+}
+
+std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies) {
+    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), nullptr);
+}
+
+std::unique_ptr<HttpTransport> make_traced_http_transport(asio::io_context& io, Duration timeout,
+                                                          ProxyEnvironment proxies, TransportTrace& trace) {
+    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), &trace);
+}
+
+void open_connection_only(asio::io_context& io, Duration timeout, ProxyEnvironment proxies, const std::string& url,
+                          TransportTrace& trace) {
+    BeastTransport(io, timeout, std::move(proxies), &trace).open_only(url);
+}
+
+}  // namespace admin_cli
