@@ -22,7 +22,7 @@ LoadedConfiguration load_explained(const Args& args) {
 // The URL as every admin call composes and parses it before anything is sent, so that the
 // check refuses it with the run's own text.
 void check_url(const ClientConfig& config) {
-    parse_url(config.url + std::string{rpc_path("admin.test")});
+    parse_url(endpoint_url(config.url, "admin.test"));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ struct Endpoint {
 Endpoint endpoint_row(const ClientConfig& config, const ProxyEnvironment& proxies) {
     Url url;
     try {
-        url = parse_url(config.url + std::string{rpc_path("admin.")});
+        url = parse_url(endpoint_url(config.url, "admin.test"));
     } catch (const CoreError& error) {
         return {fail("endpoint", "url '" + config.url + "': " + error.text(),
                      "set url to the gateway's base URL, such as https://127.0.0.1:8443"),
@@ -140,12 +140,6 @@ KeyCheck key_file_row(const ClientConfig& config) {
     return check;
 }
 
-std::vector<CheckRow> skip_all(std::vector<CheckRow> rows, std::initializer_list<const char*> checks,
-                               const std::string& reason) {
-    for (const char* check : checks) rows.push_back({check, CheckStatus::Skip, reason, {}});
-    return rows;
-}
-
 DoctorReport finish(const std::vector<CheckRow>& rows, bool json) {
     DoctorReport report{present_checks(rows, json), false};
     for (const auto& row : rows) report.failed = report.failed || row.status == CheckStatus::Fail;
@@ -161,8 +155,8 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
         loaded = load_configuration_details(args.config);
     } catch (const CoreError& error) {
         rows.push_back(configuration_failure(error));
-        rows = skip_all(std::move(rows), {"endpoint", "key file"}, "needs the configuration");
-        for (auto& row : skipped_network_rows("needs the configuration")) rows.push_back(std::move(row));
+        append_skipped(rows, {"endpoint", "key file"}, "needs the configuration");
+        append_skipped_network_rows(rows, "needs the configuration");
         return finish(rows, args.json);
     }
     rows.push_back(configuration_row(args, loaded));
@@ -173,7 +167,7 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     KeyCheck key = key_file_row(loaded.config);
     rows.push_back(key.row);
     if (!endpoint.url) {
-        for (auto& row : skipped_network_rows("needs the endpoint")) rows.push_back(std::move(row));
+        append_skipped_network_rows(rows, "needs the endpoint");
         return finish(rows, args.json);
     }
 

@@ -105,7 +105,7 @@ std::string allow_text(const AdminConfig& admin, const std::string& local_addres
 
 CheckRow refused_row(const NetworkFacts& facts) {
     const TransportTrace& trace = facts.trace;
-    const std::string status = std::to_string(trace.status) + " " + std::string{status_reason(trace.status)};
+    const std::string status = status_line(trace.status);
     std::string hint =
         "the gateway verifies with the key file named in its [admin] section and admits only addresses in its "
         "allow list";
@@ -150,7 +150,7 @@ CheckRow clock_row(const NetworkFacts& facts) {
     using std::chrono::seconds;
     const long long offset = std::chrono::duration_cast<seconds>(*date - trace.received_at).count();
     const auto& admin = facts.configuration.gateway_admin;
-    const std::uint64_t allowed = admin ? admin->max_time_diff.seconds : 300;
+    const std::uint64_t allowed = (admin ? admin->max_time_diff : kDefaultMaxTimeDiff).seconds;
     const std::string detail = "the gateway's clock is " + std::to_string(std::llabs(offset)) + " s " +
                                (offset < 0 ? "behind" : "ahead of") + " this host's (" + trace.date + "); it accepts " +
                                std::to_string(allowed) + " s";
@@ -166,10 +166,8 @@ std::vector<CheckRow> network_rows(const NetworkFacts& facts) {
     return {resolution_row(facts), connection_row(facts), tls_row(facts), call_row(facts), clock_row(facts)};
 }
 
-std::vector<CheckRow> skipped_network_rows(const std::string& reason) {
-    std::vector<CheckRow> rows;
-    for (const char* check : kChecks) rows.push_back({check, CheckStatus::Skip, reason, {}});
-    return rows;
+void append_skipped_network_rows(std::vector<CheckRow>& rows, std::string_view reason) {
+    append_skipped(rows, {kChecks[0], kChecks[1], kChecks[2], kChecks[3], kChecks[4]}, reason);
 }
 
 std::string trust_source_text() {

@@ -25,8 +25,8 @@ struct NetworkFacts {
 // Name resolution, connection, TLS, admin call and clock, in that order.
 std::vector<CheckRow> network_rows(const NetworkFacts& facts);
 
-// The same five rows, all skipped for `reason`.
-std::vector<CheckRow> skipped_network_rows(const std::string& reason);
+// The same five rows, all skipped for `reason`, appended to `rows`.
+void append_skipped_network_rows(std::vector<CheckRow>& rows, std::string_view reason);
 
 // Where the certificate authorities for https come from: SSL_CERT_FILE, SSL_CERT_DIR or the
 // system store.

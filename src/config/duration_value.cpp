@@ -218,14 +218,7 @@ Duration parse_duration_text(std::string_view text) {
 }
 
 std::string exact_seconds_text(const Duration& duration) {
-    std::string text = std::to_string(duration.seconds);
-    if (duration.nanoseconds != 0) {
-        std::string fraction = std::to_string(duration.nanoseconds);
-        fraction.insert(0, 9 - fraction.size(), '0');
-        while (fraction.ends_with('0')) fraction.pop_back();
-        text += '.' + fraction;
-    }
-    return text + 's';
+    return decimal_seconds(duration) + 's';
 }
 
 Duration read_duration(const toml::node& value) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace admin_cli {
 
@@ -48,5 +49,9 @@ constexpr std::optional<std::uint64_t> nanoseconds_of(Duration span) noexcept {
     if (total > std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
     return static_cast<std::uint64_t>(total);
 }
+
+// The span as an exact decimal number of seconds, without trailing zeros: "10", "2.5",
+// "0.000000001". Callers add the unit the way their text writes it.
+std::string decimal_seconds(Duration span);
 
 }  // namespace admin_cli

@@ -14,7 +14,9 @@ struct HttpRequest {
     // Header fields in the order they are sent; names in lower case.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    std::string rpc_method = {};  // the JSON-RPC method the body calls, for the log
+    // Further fields for the transport's log record of this request, as the caller names
+    // them (the RPC client adds the method its body calls).
+    std::vector<std::pair<std::string, std::string>> log_fields = {};
 
     // Replaces the value of the first field named `name`, or appends the field.
     void set_header(std::string_view name, std::string value) {

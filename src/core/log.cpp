@@ -60,7 +60,7 @@ void check_log_setting() noexcept {
 }
 
 std::string format_log_record(LogLevel level, std::string_view target, std::string_view message,
-                              std::initializer_list<LogField> fields) {
+                              std::span<const LogField> fields) {
     std::string line{level_labels[static_cast<int>(level) - 1]};
     line += ' ';
     line += target;
@@ -77,7 +77,7 @@ std::string format_log_record(LogLevel level, std::string_view target, std::stri
 }
 
 void write_log_record(LogLevel level, std::string_view target, std::string_view message,
-                      std::initializer_list<LogField> fields) {
+                      std::span<const LogField> fields) {
     // One write per record, so records from two threads never interleave within a line.
     // A log that cannot be written must not end the run, so the result is not looked at.
     std::string line = format_log_record(level, target, message, fields);

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,11 +44,19 @@ void check_log_setting() noexcept;
 // `LEVEL target: message name="value" ...`, without a line feed. Values are quoted and escaped,
 // so a record never spans lines whatever a path holds.
 std::string format_log_record(LogLevel level, std::string_view target, std::string_view message,
-                              std::initializer_list<LogField> fields);
+                              std::span<const LogField> fields);
+inline std::string format_log_record(LogLevel level, std::string_view target, std::string_view message,
+                                     std::initializer_list<LogField> fields) {
+    return format_log_record(level, target, message, std::span<const LogField>{fields.begin(), fields.size()});
+}
 
 // Writes one formatted record to standard error, whatever the level.
 void write_log_record(LogLevel level, std::string_view target, std::string_view message,
-                      std::initializer_list<LogField> fields);
+                      std::span<const LogField> fields);
+inline void write_log_record(LogLevel level, std::string_view target, std::string_view message,
+                             std::initializer_list<LogField> fields) {
+    write_log_record(level, target, message, std::span<const LogField>{fields.begin(), fields.size()});
+}
 
 // Writes the record when its level is shown; costs one comparison when it is not.
 inline void log_record(LogLevel level, std::string_view target, std::string_view message,

@@ -448,8 +448,13 @@ class BeastTransport final : public HttpTransport {
     HttpResponse send(const HttpRequest& request) override {
         Url url = parse_url(request.url);
         check_request(request);
-        log_record(LogLevel::Info, log_target, "Sending request",
-                   {{"method", request.method}, {"rpc_method", request.rpc_method}, {"url", url.text()}});
+        if (log_enabled(LogLevel::Info)) {
+            std::vector<LogField> fields{{"method", request.method}};
+            for (const auto& [name, value] : request.log_fields) fields.push_back({name, value});
+            const std::string url_text = url.text();
+            fields.push_back({"url", url_text});
+            write_log_record(LogLevel::Info, log_target, "Sending request", fields);
+        }
         const auto started = Clock::now();
         HttpResponse response;
         drive(std::move(url),

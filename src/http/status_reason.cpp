@@ -84,4 +84,8 @@ std::string_view status_reason(unsigned code) {
     return it->second;
 }
 
+std::string status_line(unsigned code) {
+    return std::to_string(code) + " " + std::string{status_reason(code)};
+}
+
 }  // namespace admin_cli

@@ -50,13 +50,7 @@ std::string describe_step(TransportStep step, std::string_view subject) {
 }
 
 std::string seconds_text(Duration span) {
-    std::string text = std::to_string(span.seconds);
-    if (span.nanoseconds != 0) {
-        std::string fraction = std::to_string(kNanosPerSecond + span.nanoseconds).substr(1);
-        while (fraction.ends_with('0')) fraction.pop_back();
-        text += '.' + fraction;
-    }
-    return text + " s";
+    return decimal_seconds(span) + " s";
 }
 
 std::string certificate_verdict(const SSL* ssl) {

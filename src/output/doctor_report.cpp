@@ -68,4 +68,10 @@ std::string present_checks(const std::vector<CheckRow>& rows, bool json) {
     return json ? json_form(rows) : text_form(rows);
 }
 
+void append_skipped(std::vector<CheckRow>& rows, std::initializer_list<std::string_view> checks,
+                    std::string_view reason) {
+    for (const std::string_view check : checks)
+        rows.push_back({std::string{check}, CheckStatus::Skip, std::string{reason}, {}});
+}
+
 }  // namespace admin_cli

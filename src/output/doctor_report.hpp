@@ -2,7 +2,9 @@
 // What `doctor` prints: one row per check with its status, what it found and, when something
 // is wrong, what to do about it.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace admin_cli {
@@ -15,6 +17,10 @@ struct CheckRow {
     std::string detail;  // what was found
     std::string hint;    // one line, for warn and fail only
 };
+
+// Appends one skipped row per check, each for `reason`.
+void append_skipped(std::vector<CheckRow>& rows, std::initializer_list<std::string_view> checks,
+                    std::string_view reason);
 
 // "ok", "warn", "fail", "skip".
 std::string_view status_name(CheckStatus status);

@@ -50,6 +50,10 @@ std::string_view rpc_path(std::string_view method) {
     return is_admin_method(method) ? "/.holvane/rpc.admin" : "/.holvane/rpc";
 }
 
+std::string endpoint_url(std::string_view base_url, std::string_view method) {
+    return std::string{base_url} + std::string{rpc_path(method)};
+}
+
 RpcClient::RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign)
     : base_url_(std::move(base_url)), transport_(std::move(transport)), sign_(std::move(sign)) {}
 
@@ -66,8 +70,8 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
     HttpRequest request;
     CallBuffers buffers{params, request};
     request.method = "POST";
-    request.rpc_method = method;
-    request.url = base_url_ + std::string(rpc_path(method));
+    request.log_fields.emplace_back("rpc_method", method);
+    request.url = endpoint_url(base_url_, method);
     request.body = serialise_request(id, method, params);
     request.add_header("content-type", "application/json");
     request.add_header("accept", "application/json");
@@ -81,7 +85,7 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
 
     HttpResponse response = transport_->send(request);
     if (response.status != 200) {
-        const std::string status = std::to_string(response.status) + " " + std::string(status_reason(response.status));
+        const std::string status = status_line(response.status);
         throw CoreError::failed("Unexpected response status: " + status)
             .with_cause("holvane::rpc", parse_url(request.url).text() + " answered " + status);
     }

@@ -47,4 +47,7 @@ std::uint64_t following_request_id(std::uint64_t id);
 // "/.holvane/rpc.admin" for methods under "admin.", "/.holvane/rpc" for all others.
 std::string_view rpc_path(std::string_view method);
 
+// The URL a call of `method` is posted to: the base URL followed by its path.
+std::string endpoint_url(std::string_view base_url, std::string_view method);
+
 }  // namespace admin_cli

@@ -104,10 +104,13 @@ inline const RecordReader<ListenerConfig> kListener{
         key("allow", &ListenerConfig::allow, read_ip_network_list),
     }};
 
+// How far the gateway lets a signature's date be from its own clock when its file does not say.
+inline constexpr Duration kDefaultMaxTimeDiff{300, 0};
+
 struct AdminConfig {
     std::string key_file;
     std::vector<IpNetwork> allow;
-    Duration max_time_diff{300, 0};
+    Duration max_time_diff = kDefaultMaxTimeDiff;
 
     friend bool operator==(const AdminConfig&, const AdminConfig&) = default;
 };

@@ -101,7 +101,9 @@ TEST(RpcClient, EnvelopeIsCompactAndIdsCount) {
     ASSERT_EQ(exchange.sent.size(), 2u);
     EXPECT_EQ(exchange.sent[0].body, R"({"jsonrpc":"2.0","id":1,"method":"admin.test","params":{}})");
     EXPECT_EQ(exchange.sent[0].body.size(), 58u);
-    EXPECT_EQ(exchange.sent[0].rpc_method, "admin.test");  // named in the transport's log record
+    // named in the transport's log record
+    EXPECT_EQ(exchange.sent[0].log_fields,
+              (std::vector<std::pair<std::string, std::string>>{{"rpc_method", "admin.test"}}));
     EXPECT_EQ(exchange.sent[1].body, R"({"jsonrpc":"2.0","id":2,"method":"admin.test","params":{}})");
 
     EXPECT_EQ(following_request_id(1), 2u);
