@@ -1,7 +1,7 @@
 #include "admin/key_file_text.hpp"
 
 #include "core/base64.hpp"
-#include "core/der_reader.hpp"
+#include "admin/der_reader.hpp"
 #include "admin/openssl_error.hpp"
 #include "core/error.hpp"
 

@@ -1,6 +1,6 @@
 #include "admin/pkcs8_p256.hpp"
 
-#include "core/der_reader.hpp"
+#include "admin/der_reader.hpp"
 
 #include <openssl/asn1.h>
 #include <openssl/objects.h>

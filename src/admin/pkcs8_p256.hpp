@@ -1,7 +1,7 @@
 #pragma once
 // The DER of a P-256 private key: PKCS#8 PrivateKeyInfo around a SEC1 ECPrivateKey.
 
-#include "core/der_reader.hpp"
+#include "admin/der_reader.hpp"
 #include "admin/p256.hpp"
 #include "admin/secret_bytes.hpp"
 

@@ -1,5 +1,6 @@
 #include "tls/bundle_lookup.hpp"
 
+#include "core/file_system.hpp"
 #include "tls/pem_bundle_index.hpp"
 
 #include <openssl/bio.h>
@@ -16,15 +17,9 @@
 namespace admin_cli {
 namespace {
 
-std::optional<std::string> read_file(const std::string& path) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return std::nullopt;
-    std::string text;
-    char chunk[1 << 16];
-    for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) text.append(chunk, read);
-    if (std::ferror(file.get())) return std::nullopt;  // a directory, or a failing device
-    return text;
-}
+// Far beyond any real bundle (the system's holds a few hundred kilobytes), and a bound on what
+// a mistaken SSL_CERT_FILE can make the run hold in memory.
+constexpr std::size_t kMaxBundleSize = 64 * 1024 * 1024;
 
 struct NameFree {
     void operator()(X509_NAME* name) const { X509_NAME_free(name); }
@@ -137,9 +132,9 @@ X509_LOOKUP_METHOD* bundle_method() {
 }  // namespace
 
 bool add_bundle_lookup(X509_STORE* store, const std::string& path) {
-    auto text = read_file(path);
-    if (!text) return false;
-    auto certificates = index_pem_bundle(*text);
+    auto text = read_whole_file(path, kMaxBundleSize);
+    if (!text) return false;  // missing, a directory, a failing device, too large
+    auto certificates = index_pem_bundle(text->view());
     if (!certificates) return false;
     X509_LOOKUP_METHOD* method = bundle_method();
     X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
@@ -151,7 +146,7 @@ bool add_bundle_lookup(X509_STORE* store, const std::string& path) {
         bundles = made.release();
     }
     auto bundle = std::make_unique<Bundle>();
-    bundle->text = std::move(*text);
+    bundle->text = std::move(text->buffer());  // certificates: nothing to wipe
     bundle->added.assign(certificates->size(), false);
     bundle->names.resize(certificates->size());
     bundle->certificates = std::move(*certificates);

@@ -1,5 +1,7 @@
 #include "tls/pem_bundle_index.hpp"
 
+#include "core/der_header.hpp"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -37,35 +39,6 @@ std::optional<std::string_view> marker_label(std::string_view line, std::string_
     return line.substr(marker.size(), line.size() - marker.size() - dashes.size());
 }
 
-// One DER header: where the contents start and how long they are.
-struct DerHeader {
-    std::uint8_t tag;
-    std::size_t header_size;
-    std::size_t content_size;
-};
-
-enum class DerRead { ok, need_more, broken };
-
-DerRead read_der_header(std::span<const unsigned char> der, DerHeader& header) {
-    if (der.size() < 2) return DerRead::need_more;
-    header.tag = der[0];
-    if ((der[0] & 0x1f) == 0x1f) return DerRead::broken;  // high tag numbers do not occur here
-    std::size_t first = der[1];
-    if (first < 0x80) {
-        header.header_size = 2;
-        header.content_size = first;
-        return DerRead::ok;
-    }
-    std::size_t octets = first & 0x7f;
-    if (octets == 0 || octets > 4) return DerRead::broken;  // indefinite, or beyond any bundle
-    if (der.size() < 2 + octets) return DerRead::need_more;
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < octets; ++i) size = (size << 8) | der[2 + i];
-    header.header_size = 2 + octets;
-    header.content_size = size;
-    return DerRead::ok;
-}
-
 // Finds the subject in the decoded start of a certificate: Certificate and TBSCertificate are
 // entered, then the optional version, serial number, signature algorithm, issuer and validity
 // are stepped over.
@@ -74,21 +47,21 @@ DerRead locate_subject(std::span<const unsigned char> der, std::span<const unsig
     std::size_t at = 0;
     for (int level = 0; level < 2; ++level) {  // enter the two SEQUENCEs
         if (auto read = read_der_header(der.subspan(at), header); read != DerRead::ok) return read;
-        if (header.tag != 0x30) return DerRead::broken;
+        if (header.identifier != 0x30) return DerRead::broken;
         at += header.header_size;
     }
     constexpr std::array<std::uint8_t, 5> skipped = {0xa0, 0x02, 0x30, 0x30, 0x30};
     for (std::size_t field = 0; field <= skipped.size(); ++field) {
         if (auto read = read_der_header(der.subspan(at), header); read != DerRead::ok) return read;
         if (field == skipped.size()) break;
-        if (header.tag != skipped[field]) {
+        if (header.identifier != skipped[field]) {
             if (field == 0) continue;  // version 1 certificates carry no version field
             return DerRead::broken;
         }
         at += header.header_size + header.content_size;
         if (at > der.size()) return DerRead::need_more;
     }
-    if (header.tag != 0x30) return DerRead::broken;
+    if (header.identifier != 0x30) return DerRead::broken;
     std::size_t size = header.header_size + header.content_size;
     if (der.size() - at < size) return DerRead::need_more;
     subject = der.subspan(at, size);
@@ -152,19 +125,6 @@ std::optional<std::string> subject_of(std::string_view body, std::string& quanta
     }
 }
 
-}  // namespace
-
-// The contents of the DER element at the start of `der` with the given tag, advancing past it.
-std::optional<std::span<const unsigned char>> take_element(std::span<const unsigned char>& der, std::uint8_t tag) {
-    DerHeader header{};
-    if (read_der_header(der, header) != DerRead::ok || header.tag != tag ||
-        der.size() - header.header_size < header.content_size)
-        return std::nullopt;
-    auto contents = der.subspan(header.header_size, header.content_size);
-    der = der.subspan(header.header_size + header.content_size);
-    return contents;
-}
-
 // The next line at or after `at` that starts with `marker`, or npos.
 std::size_t find_line_starting(std::string_view text, std::string_view marker, std::size_t at) {
     for (;; ++at) {
@@ -172,6 +132,8 @@ std::size_t find_line_starting(std::string_view text, std::string_view marker, s
         if (at == std::string_view::npos || at == 0 || text[at - 1] == '\n') return at;
     }
 }
+
+}  // namespace
 
 std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view text) {
     std::vector<BundleCertificate> certificates;
@@ -199,16 +161,16 @@ std::optional<std::vector<BundleCertificate>> index_pem_bundle(std::string_view 
 
 std::string name_shape(std::string_view der) {
     std::span<const unsigned char> rest(reinterpret_cast<const unsigned char*>(der.data()), der.size());
-    auto rdns = take_element(rest, 0x30);
+    auto rdns = take_der_element(rest, 0x30);
     if (!rdns || !rest.empty()) return {};
     std::string shape = "name";
     while (!rdns->empty()) {
-        auto rdn = take_element(*rdns, 0x31);
+        auto rdn = take_der_element(*rdns, 0x31);
         if (!rdn) return {};
         std::vector<std::string_view> types;
         while (!rdn->empty()) {
-            auto attribute = take_element(*rdn, 0x30);
-            auto type = attribute ? take_element(*attribute, 0x06) : std::nullopt;
+            auto attribute = take_der_element(*rdn, 0x30);
+            auto type = attribute ? take_der_element(*attribute, 0x06) : std::nullopt;
             if (!type) return {};
             types.emplace_back(reinterpret_cast<const char*>(type->data()), type->size());
         }
