@@ -1,5 +1,5 @@
 // The DER inside a key file, fed straight to the decoder so mutations need not survive Base64.
-#include "core/der_reader.hpp"
+#include "admin/der_reader.hpp"
 #include "admin/pkcs8_p256.hpp"
 #include "core/error.hpp"
 
