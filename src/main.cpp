@@ -1,10 +1,9 @@
-// Entry point: builds the runtime, parses the command line, answers `version`, runs the
-// command, and turns its outcome into the error report and the exit status.
+// Entry point: builds the runtime, parses the command line, has the command carried out, and
+// turns its outcome into the error report and the exit status.
 #include <utility>  // before Asio: Boost 1.74 misses it under C++23
 
 #include "command/command_line.hpp"
 #include "cli/config_check.hpp"
-#include "cli/doctor.hpp"
 #include "cli/execute.hpp"
 #include "cli/name_completion.hpp"
 #include "core/error.hpp"
@@ -26,8 +25,6 @@
 namespace {
 
 using admin_cli::write_all;
-
-constexpr std::string_view kVersionLine = "holvane cli " ADMIN_CLI_VERSION "\n";
 
 // The report line is fixed; the log gets the cause beside it, so that an operator who asks
 // (HOLVANE_LOG=error or more) learns which file, address or reason is behind it.
@@ -98,17 +95,12 @@ int main(int argc, char** argv) {
     }
     const auto& args = std::get<admin_cli::Args>(parsed);
     admin_cli::check_log_setting();
-    if (std::holds_alternative<admin_cli::VersionCommand>(args.command)) return write_result(kVersionLine);
-
-    prepare_openssl();
+    // `version` uses no OpenSSL, so it costs little more than starting the process.
+    if (!std::holds_alternative<admin_cli::VersionCommand>(args.command)) prepare_openssl();
     try {
-        // The doctor reports failures as rows of its own, and its status says whether any failed.
-        if (std::holds_alternative<admin_cli::DoctorCommand>(args.command)) {
-            const admin_cli::DoctorReport report = admin_cli::run_doctor(args, *io);
-            const int status = write_result(report.text);
-            return status != 0 ? status : (report.failed ? 1 : 0);
-        }
-        return write_result(admin_cli::execute_command(args, *io));
+        const admin_cli::CommandOutcome outcome = admin_cli::execute_command(args, *io);
+        const int status = write_result(outcome.text);
+        return status != 0 ? status : outcome.status;
     } catch (const admin_cli::CoreError& error) {
         return report(error);
     } catch (const std::bad_alloc&) {

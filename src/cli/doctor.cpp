@@ -1,9 +1,8 @@
 #include "cli/doctor.hpp"
 
-#include "admin/admin_key.hpp"
 #include "admin/request_signer.hpp"
 #include "cli/doctor_network.hpp"
-#include "cli/execute.hpp"
+#include "cli/run_setup.hpp"
 #include "config/config_shape.hpp"
 #include "config/load.hpp"
 #include "core/error.hpp"
@@ -37,7 +36,7 @@ std::string failure_text(const CoreError& error) {
 // Why a configuration could not be used; for a file of neither shape, what each shape's
 // reader found wrong and where, as `config check` says it.
 CheckRow configuration_failure(const CoreError& error) {
-    const bool not_found = error.text().starts_with("Config file not found");
+    const bool not_found = dynamic_cast<const ConfigNotFound*>(&error) != nullptr;
     std::string detail = failure_text(error);
     if (const auto* shape_error = dynamic_cast<const ConfigShapeError*>(&error)) {
         for (const ConfigReason& reason : shape_error->reasons()) detail += "; " + reason_text(reason);
@@ -106,6 +105,12 @@ struct KeyCheck {
     std::optional<RequestSigner> signer;
 };
 
+KeyCheck missing_key(const std::string& path) {
+    return {{"key file", CheckStatus::Warn, path + " does not exist",
+             "a run creates it (mode 600); the gateway must then verify with that key"},
+            std::nullopt};
+}
+
 KeyCheck key_file_row(const ClientConfig& config) {
     if (!config.key_file)
         return {fail("key file", "none configured: admin calls fail with 'Admin authentication is not configured'",
@@ -115,23 +120,21 @@ KeyCheck key_file_row(const ClientConfig& config) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
-        if (error == ENOENT)
-            return {{"key file", CheckStatus::Warn, path + " does not exist",
-                     "a run creates it (mode 600); the gateway must then verify with that key"},
-                    std::nullopt};
+        if (error == ENOENT) return missing_key(path);
         return {fail("key file", path + ": " + system_error_text(error), "make the file readable for this user"),
                 std::nullopt};
     }
     std::string detail = path + ", mode " + mode_text(status.st_mode) + ", owner " + owner_name(status.st_uid);
     KeyCheck check{{"key file", CheckStatus::Ok, {}, {}}, std::nullopt};
     try {
-        check.signer.emplace(read_admin_key(path));
+        check.signer = load_run_key(config, KeyAccess::ExistingOnly);
     } catch (const CoreError& error) {
         check.row = fail("key file", detail + ": " + error.text(),
                          "the file must hold a PKCS#8 PEM P-256 key; move it aside and a run creates a new one, "
                          "which the gateway's [admin] key_file must then name");
         return check;
     }
+    if (!check.signer) return missing_key(path);  // removed since it was looked at
     check.row.detail = detail + ", P-256 key, keyid " + check.signer->key_id();
     if ((status.st_mode & 044) != 0) {
         check.row.status = CheckStatus::Warn;
@@ -152,7 +155,7 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     std::vector<CheckRow> rows;
     LoadedConfiguration loaded;
     try {
-        loaded = load_configuration_details(args.config);
+        loaded = load_run_configuration(args.config);
     } catch (const CoreError& error) {
         rows.push_back(configuration_failure(error));
         append_skipped(rows, {"endpoint", "key file"}, "needs the configuration");
@@ -178,8 +181,9 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     try {
         if (key.signer) {
             facts.key_id = key.signer->key_id();
-            RpcClient client{loaded.config.url, make_traced_http_transport(io, loaded.config.timeout, proxies, trace),
-                             signing_step(std::move(key.signer))};
+            const TransportOptions traced{.timeout_cap = std::nullopt, .trace = &trace, .proxies = proxies};
+            RpcClient client =
+                make_run_client(loaded.config, make_run_transport(io, loaded.config, traced), std::move(key.signer));
             AdminApi{client}.test();
         } else {
             open_connection_only(io, loaded.config.timeout, proxies, endpoint.url->text(), trace);

@@ -3,9 +3,11 @@
 #include "admin/http_date.hpp"
 #include "core/ip_network.hpp"
 #include "http/status_reason.hpp"
+#include "tls/peer_certificate.hpp"
 #include "tls/tls_trust.hpp"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace admin_cli {
 namespace {
@@ -45,7 +47,7 @@ CheckRow resolution_row(const NetworkFacts& facts) {
 
 std::string connect_hint(const TransportTrace& trace) {
     if (trace.timed_out) return "nothing answered in time: a firewall may drop the packets, or the host is down";
-    if (trace.reason == "Connection refused")
+    if (trace.error == std::errc::connection_refused)
         return "nothing listens there: is the gateway running, and is the port in url its listener's?";
     return "check the address in url and the route to it";
 }
@@ -72,22 +74,23 @@ std::string certificate_text(const TransportTrace& trace) {
            certificate.not_after;
 }
 
+std::string handshake_hint(const TransportTrace& trace) {
+    if (!trace.verify_failed())
+        return "the peer may not speak TLS there: if it serves plain HTTP, the url must begin with http://";
+    if (names_other_host(trace.verify_result))
+        return "the certificate does not name the host in url: use a name it carries, or reissue it";
+    return "if the gateway's certificate comes from a private CA, name the CA's certificate in SSL_CERT_FILE (or a "
+           "hashed directory in SSL_CERT_DIR)";
+}
+
 CheckRow tls_row(const NetworkFacts& facts) {
     const TransportTrace& trace = facts.trace;
     if (!facts.https) return {kChecks[2], CheckStatus::Skip, "not used: the url is http", {}};
     if (!reached(facts, TransportStep::Handshake) || trace.connected_to.empty())
         return {kChecks[2], CheckStatus::Skip, "needs the connection", {}};
-    const std::string trust = "; trusted authorities from " + trust_source_text();
-    if (failed_at(facts, TransportStep::Handshake)) {
-        std::string hint =
-            trace.verify_failed
-                ? (trace.reason.find("mismatch") != std::string::npos
-                       ? "the certificate does not name the host in url: use a name it carries, or reissue it"
-                       : "if the gateway's certificate comes from a private CA, name the CA's certificate in "
-                         "SSL_CERT_FILE (or a hashed directory in SSL_CERT_DIR)")
-                : "the peer may not speak TLS there: if it serves plain HTTP, the url must begin with http://";
-        return {kChecks[2], CheckStatus::Fail, trace.reason + certificate_text(trace) + trust, std::move(hint)};
-    }
+    const std::string trust = "; trusted authorities from " + trust_source().description();
+    if (failed_at(facts, TransportStep::Handshake))
+        return {kChecks[2], CheckStatus::Fail, trace.reason + certificate_text(trace) + trust, handshake_hint(trace)};
     if (!trace.tls) return {kChecks[2], CheckStatus::Skip, "not reached", {}};
     return {kChecks[2],
             CheckStatus::Ok,
@@ -168,15 +171,6 @@ std::vector<CheckRow> network_rows(const NetworkFacts& facts) {
 
 void append_skipped_network_rows(std::vector<CheckRow>& rows, std::string_view reason) {
     append_skipped(rows, {kChecks[0], kChecks[1], kChecks[2], kChecks[3], kChecks[4]}, reason);
-}
-
-std::string trust_source_text() {
-    const TrustSource source = trust_source();
-    if (!source.from_environment) return source.name();
-    std::string text;
-    if (!source.file.empty()) text = "SSL_CERT_FILE (" + source.file + ")";
-    if (!source.directory.empty()) text += (text.empty() ? "" : " and ") + ("SSL_CERT_DIR (" + source.directory + ")");
-    return text;
 }
 
 }  // namespace admin_cli

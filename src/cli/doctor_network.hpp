@@ -28,8 +28,4 @@ std::vector<CheckRow> network_rows(const NetworkFacts& facts);
 // The same five rows, all skipped for `reason`, appended to `rows`.
 void append_skipped_network_rows(std::vector<CheckRow>& rows, std::string_view reason);
 
-// Where the certificate authorities for https come from: SSL_CERT_FILE, SSL_CERT_DIR or the
-// system store.
-std::string trust_source_text();
-
 }  // namespace admin_cli

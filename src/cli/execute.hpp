@@ -1,12 +1,7 @@
 #pragma once
-// Carries out one command other than `version`, in the fixed order of steps, and returns the
-// whole text for standard output.
+// Carries out one parsed command: the only place that chooses what a command does.
 
-#include "admin/request_signer.hpp"
 #include "command/args.hpp"
-#include "rpc/rpc_client.hpp"
-
-#include <optional>
 
 #include <string>
 
@@ -16,9 +11,12 @@ class io_context;
 
 namespace admin_cli {
 
-// The client's signing step: the signer's, or none when no key is configured.
-SignRequest signing_step(std::optional<RequestSigner> signer);
+struct CommandOutcome {
+    std::string text;  // the whole of standard output
+    int status = 0;    // the exit status once the text is written
+};
 
-std::string execute_command(const Args& args, boost::asio::io_context& io);
+// Failures are thrown as CoreError, for the caller to report.
+CommandOutcome execute_command(const Args& args, boost::asio::io_context& io);
 
 }  // namespace admin_cli

@@ -1,13 +1,9 @@
 #include "cli/name_completion.hpp"
 
-#include "admin/admin_key.hpp"
-#include "admin/request_signer.hpp"
-#include "cli/execute.hpp"
-#include "config/load.hpp"
+#include "cli/run_setup.hpp"
+#include "command/argument_scan.hpp"
 #include "core/file_descriptor.hpp"
 #include "rpc/admin_api.hpp"
-#include "http/http_transport.hpp"
-#include "rpc/rpc_client.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,38 +54,15 @@ extern "C" void give_up(int) {
 
 }  // namespace
 
-std::string config_path_of(const std::vector<std::string>& words) {
-    std::string path = kDefaultConfigPath;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string_view word = words[i];
-        const auto next = [&] { return i + 1 < words.size() ? words[++i] : std::string{}; };
-        if (word == "--config") {
-            path = next();
-        } else if (word.starts_with("--config=")) {
-            path = word.substr(9);
-        } else if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
-            // A cluster of short options: switches, then perhaps `c` with its value.
-            const auto c = word.find('c');
-            if (c != std::string_view::npos) path = c + 1 < word.size() ? std::string{word.substr(c + 1)} : next();
-        } else if (!word.starts_with("-")) {
-            break;  // the command word: root options end here
-        }
-    }
-    return path;
-}
-
 std::string complete_names(const std::vector<std::string>& arguments, boost::asio::io_context& io) {
     if (arguments.empty() || !is_known_list(arguments.front())) return {};
     try {
-        const ClientConfig config =
-            load_configuration(config_path_of(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
-        if (!config.key_file) return {};
-        std::optional<AdminKey> key = load_existing_admin_key(*config.key_file);
-        if (!key) return {};
-        const Duration timeout =
-            wide_nanoseconds(config.timeout) < wide_nanoseconds(kPatience) ? config.timeout : kPatience;
-        RpcClient client{config.url, make_http_transport(io, timeout), signing_step(RequestSigner{std::move(*key)})};
-        AdminApi api{client};
+        // The words are the line after the program name, the list word standing in its place.
+        const std::string config_path = root_option_value(scan_arguments(arguments), "config");
+        Run run = build_run(config_path, io, {.key_access = KeyAccess::ExistingOnly, .timeout_cap = kPatience});
+        // Without a key the gateway would only refuse the call; none is made.
+        if (!run.signs) return {};
+        AdminApi api{run.client};
         return names_from(api, arguments.front());
     } catch (...) {
         // Whatever went wrong, the shell offers nothing rather than a message in the line.

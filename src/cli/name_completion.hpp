@@ -19,10 +19,6 @@ class io_context;
 
 namespace admin_cli {
 
-// The configuration path the words before the command word choose: the last `-c`/`--config`
-// value ("-c FILE", "-cFILE", "-jc FILE", "--config FILE", "--config=FILE"), or the default.
-std::string config_path_of(const std::vector<std::string>& words);
-
 // The names, one a line, from at most one list call of at most one second. Empty on every
 // failure: no configuration, no key file (none is created), no answer, an unknown list word.
 std::string complete_names(const std::vector<std::string>& arguments, boost::asio::io_context& io);

@@ -120,7 +120,8 @@ class Scanner {
                                      std::string{option->long_name} + "' found";
             return i;
         }
-        if (equals == std::string::npos) return take_value(i);
+        if (equals == std::string::npos) return take_value(command, *option, i);
+        note_value(command, *option, word.substr(equals + 1));
         if (equals + 1 == word.size()) {
             scan_.words.back().pop_back();
             scan_.words.emplace_back();
@@ -141,15 +142,25 @@ class Scanner {
                 return i;
             }
             count(command, *option);
-            if (option->arity != Arity::Switch) return j + 1 == word.size() ? take_value(i) : i;
+            if (option->arity == Arity::Switch) continue;
+            if (j + 1 == word.size()) return take_value(command, *option, i);
+            note_value(command, *option, word.substr(j + 1));
+            return i;
         }
         return i;
     }
 
     // The next word is the option's value, whatever it looks like.
-    std::size_t take_value(std::size_t i) {
-        if (i + 1 < argv_.size()) scan_.words.push_back(argv_[++i]);
+    std::size_t take_value(const CommandEntry* command, const OptionEntry& option, std::size_t i) {
+        if (i + 1 < argv_.size()) {
+            scan_.words.push_back(argv_[++i]);
+            note_value(command, option, argv_[i]);
+        }
         return i;
+    }
+
+    void note_value(const CommandEntry* command, const OptionEntry& option, std::string value) {
+        if (command == root()) scan_.root_values.emplace_back(option.long_name, std::move(value));
     }
 
     const std::vector<std::string>& argv_;
@@ -161,6 +172,13 @@ class Scanner {
 
 ArgumentScan scan_arguments(const std::vector<std::string>& argv) {
     return Scanner{argv}.run();
+}
+
+std::string root_option_value(const ArgumentScan& scan, std::string_view long_name) {
+    for (auto given = scan.root_values.rbegin(); given != scan.root_values.rend(); ++given)
+        if (given->first == long_name) return given->second;
+    const OptionEntry* option = find_long(&command_table().front(), long_name);
+    return option == nullptr ? std::string{} : std::string{option->default_value};
 }
 
 }  // namespace admin_cli

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,16 @@ struct ArgumentScan {
     // Indices in `argv` of root options (and their values) that follow the command word, in
     // a command that has no option of that name.
     std::vector<std::size_t> misplaced_root_words;
+    // The root options given a value before the command word, by long name, in the order given.
+    std::vector<std::pair<std::string_view, std::string>> root_values;
 };
 
 // `argv` includes the program name first; so does the result.
 ArgumentScan scan_arguments(const std::vector<std::string>& argv);
+
+// The value the root option `long_name` takes in `scan`: the last one given before the command
+// word, or the table's default. For the shell completions, which read a line the parser may
+// still refuse.
+std::string root_option_value(const ArgumentScan& scan, std::string_view long_name);
 
 }  // namespace admin_cli

@@ -24,7 +24,7 @@ namespace {
 std::string find_config_file(const std::string& config_path, const std::string& gateway_config_path) {
     if (path_exists(config_path)) return config_path;
     if (path_exists(gateway_config_path)) return gateway_config_path;
-    throw CoreError::failed("Config file not found (tried '" + config_path + "', '" + gateway_config_path + "')");
+    throw ConfigNotFound{config_path, gateway_config_path};
 }
 
 toml::table parse_toml(const std::string& text, const std::string& path) {
@@ -97,6 +97,10 @@ void read_configuration(LoadedConfiguration& loaded, const std::string& config_p
 }
 
 }  // namespace
+
+ConfigNotFound::ConfigNotFound(const std::string& config_path, const std::string& gateway_config_path)
+    : CoreError(ErrorKind::Failed,
+                "Config file not found (tried '" + config_path + "', '" + gateway_config_path + "')") {}
 
 LoadedConfiguration load_configuration_details(const std::string& config_path, const std::string& gateway_config_path) {
     LoadedConfiguration loaded;

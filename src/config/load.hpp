@@ -3,6 +3,7 @@
 #include "config/client_config.hpp"
 #include "config/config_shape.hpp"
 #include "config/gateway/server.hpp"
+#include "core/error.hpp"
 
 #include <optional>
 #include <string>
@@ -22,11 +23,19 @@ struct LoadedConfiguration {
     std::optional<AdminConfig> gateway_admin;  // the gateway file's admin section, as written
 };
 
+// Neither the file named on the command line nor the gateway's own file exists: what to do
+// about it differs from a file that exists but cannot be used.
+class ConfigNotFound : public CoreError {
+  public:
+    ConfigNotFound(const std::string& config_path, const std::string& gateway_config_path);
+};
+
 // Finds, reads and parses the configuration file named on the command line (falling back to
 // the gateway's own file) and derives the client settings from it. A document of neither
-// shape fails with a ConfigShapeError, which carries the reasons. The key file of the
-// result is absolute, resolved against the directory of `config_path`, or against the
-// working directory when `config_path` has no directory part.
+// shape fails with a ConfigShapeError, which carries the reasons; finding no file at either
+// path fails with a ConfigNotFound. The key file of the result is absolute, resolved against
+// the directory of `config_path`, or against the working directory when `config_path` has no
+// directory part.
 LoadedConfiguration load_configuration_details(const std::string& config_path,
                                                const std::string& gateway_config_path = kGatewayConfigPath);
 

@@ -8,8 +8,9 @@
 #include "core/log.hpp"
 #include "core/secret.hpp"
 #include "http/http_reply.hpp"
-#include "tls/tls_trust.hpp"
 #include "http/transport_failure.hpp"
+#include "tls/peer_certificate.hpp"
+#include "tls/tls_trust.hpp"
 #include "url/url.hpp"
 
 #include <utility>  // Boost 1.74's Asio misses this include under C++23
@@ -138,6 +139,28 @@ boost::beast::flat_buffer reply_buffer() {
     return boost::beast::flat_buffer(kMaxReplyHead + read_size);
 }
 
+// The proxy answered CONNECT without opening the tunnel (its status is in the trace): a failure
+// of its own, not the system's.
+struct TunnelRefused : std::exception {
+    const char* what() const noexcept override { return "the proxy did not open the tunnel"; }
+};
+
+// What ended an exchange: the system's error when it carries one, and its words.
+struct Cause {
+    std::error_code error;
+    std::string text;
+};
+
+Cause cause_of(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const system_error& error) {
+        return {error.code(), error.code().message()};
+    } catch (const std::exception& error) {
+        return {{}, error.what()};
+    }
+}
+
 // One connection: a socket, and TLS over it for https.
 struct Connection {
     explicit Connection(asio::io_context& io) : socket(io) {}
@@ -184,29 +207,18 @@ class Exchange {
         }
     }
 
-    // Notes in the trace why the exchange ended at its current step.
+    // Notes in the trace why the exchange ended at its current step: the cause as values, then
+    // the words for it.
     void record(std::exception_ptr error, Duration timeout) {
         if (timed_out_) {
-            record_failure(trace_, step_, subject_, "timed out after " + seconds_text(timeout), true);
+            record_failure(trace_, step_, subject_, timeout_reason(timeout), true);
             return;
         }
-        std::string reason;
-        try {
-            std::rethrow_exception(error);
-        } catch (const system_error& failure) {
-            reason = step_ == TransportStep::Tunnel && failure.code() == asio::error::connection_refused
-                         ? "the proxy did not open the tunnel"
-                         : failure.code().message();
-        } catch (const std::exception& failure) {
-            reason = failure.what();
-        }
-        if (step_ == TransportStep::Handshake && connection_ && connection_->tls) {
-            const std::string verdict = certificate_verdict(connection_->tls->native_handle());
-            if (!verdict.empty()) {
-                reason = "certificate verify failed: " + verdict;
-                trace_.verify_failed = true;
-            }
-        }
+        Cause cause = cause_of(error);
+        trace_.error = cause.error;
+        trace_.verify_result = verify_result();
+        std::string reason =
+            trace_.verify_failed() ? verify_failure_reason(trace_.verify_result) : std::move(cause.text);
         record_failure(trace_, step_, subject_, std::move(reason), false);
     }
 
@@ -259,6 +271,12 @@ class Exchange {
 
     static std::string origin_of(const Url& url) { return url.scheme + "://" + url.authority(); }
 
+    // OpenSSL's verdict on the peer's certificate, when the handshake is where the exchange ended.
+    long verify_result() {
+        if (step_ != TransportStep::Handshake || !connection_ || !connection_->tls) return kCertificateAccepted;
+        return certificate_verify_result(connection_->tls->native_handle());
+    }
+
     void check_deadline() const {
         if (timed_out_) throw system_error(asio::error::timed_out);
     }
@@ -285,6 +303,7 @@ class Exchange {
     // TLS for https.
     asio::awaitable<void> open() {
         proxy_ = select_proxy(proxies_, url_);
+        trace_.proxy_status = 0;
         if (proxy_) {
             log_record(LogLevel::Debug, log_target, "Connecting through proxy", {{"proxy", proxy_->address.text()}});
             trace_.proxy = proxy_->address.text();
@@ -366,7 +385,8 @@ class Exchange {
         co_await read_until(
             connection_->socket, buffer, [&](std::string_view& input) { return reader.read_head(input); },
             [&] { reader.end_of_input(); });
-        if (!reader.opens_tunnel(buffer.size())) throw system_error(asio::error::connection_refused);
+        trace_.proxy_status = reader.status();
+        if (!reader.opens_tunnel(buffer.size())) throw TunnelRefused{};
     }
 
     template <class Stream>
@@ -529,10 +549,6 @@ class BeastTransport final : public HttpTransport {
 };
 
 }  // namespace
-
-std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout) {
-    return make_http_transport(io, timeout, read_proxy_environment());
-}
 
 std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies) {
     return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), nullptr);

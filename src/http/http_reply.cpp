@@ -155,6 +155,10 @@ void ConnectReplyReader::end_of_input() {
     finish_at_end(state_->parser);
 }
 
+unsigned ConnectReplyReader::status() const {
+    return state_->parser.get().result_int();
+}
+
 bool ConnectReplyReader::opens_tunnel(std::size_t bytes_after_head) const {
     return state_->parser.get().result_int() / 100 == 2 && bytes_after_head == 0;
 }

@@ -52,7 +52,8 @@ class ConnectReplyReader {
     ~ConnectReplyReader();
 
     bool read_head(std::string_view& input);
-    void end_of_input();  // throws unless the head is complete
+    void end_of_input();      // throws unless the head is complete
+    unsigned status() const;  // once the head is complete
 
     // A 2xx answer with nothing after its head. Bytes sent ahead of the client's TLS hello cannot
     // come from the origin, so they end the attempt rather than being taken for its reply.

@@ -33,9 +33,8 @@ class HttpTransport {
 };
 
 // The real transport over TCP/TLS, driven by the run's io_context, which it restarts and runs
-// until each exchange ends. `timeout` bounds each whole exchange, redirects included. Proxies
-// come from the process environment.
-std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout);
+// until each exchange ends. `timeout` bounds each whole exchange, redirects included. `proxies`
+// are the process environment's, read by the caller (read_proxy_environment).
 std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout,
                                                    ProxyEnvironment proxies);
 

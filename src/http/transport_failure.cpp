@@ -1,34 +1,6 @@
 #include "http/transport_failure.hpp"
 
-#include <openssl/asn1.h>
-#include <openssl/bio.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#include <memory>
-
 namespace admin_cli {
-namespace {
-
-std::string name_text(const X509_NAME* name) {
-    if (name == nullptr) return {};
-    const std::unique_ptr<BIO, decltype(&BIO_free)> out{BIO_new(BIO_s_mem()), &BIO_free};
-    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253) < 0) return {};
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(out.get(), &data);
-    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string{};
-}
-
-std::string time_text(const ASN1_TIME* time) {
-    if (time == nullptr) return {};
-    const std::unique_ptr<BIO, decltype(&BIO_free)> out{BIO_new(BIO_s_mem()), &BIO_free};
-    if (!out || ASN1_TIME_print(out.get(), time) != 1) return {};
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(out.get(), &data);
-    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string{};
-}
-
-}  // namespace
 
 std::string describe_step(TransportStep step, std::string_view subject) {
     const std::string peer{subject};
@@ -53,24 +25,25 @@ std::string seconds_text(Duration span) {
     return decimal_seconds(span) + " s";
 }
 
-std::string certificate_verdict(const SSL* ssl) {
-    if (ssl == nullptr) return {};
-    const long result = SSL_get_verify_result(ssl);
-    if (result == X509_V_OK) return {};
-    return X509_verify_cert_error_string(result);
+std::string timeout_reason(Duration timeout) {
+    return "timed out after " + seconds_text(timeout);
 }
 
-PeerCertificate describe_certificate(X509* certificate) {
-    return {name_text(X509_get_subject_name(certificate)), name_text(X509_get_issuer_name(certificate)),
-            time_text(X509_get0_notAfter(certificate))};
+std::string verify_failure_reason(long verify_result) {
+    return "certificate verify failed: " + certificate_verdict(verify_result);
+}
+
+std::string failure_sentence(TransportStep step, std::string_view subject, std::string_view reason, bool timed_out) {
+    const std::string reason_text{reason};
+    return timed_out ? reason_text + " while " + describe_step(step, subject)
+                     : describe_step(step, subject) + ": " + reason_text;
 }
 
 void record_failure(TransportTrace& trace, TransportStep step, std::string_view subject, std::string reason,
                     bool timed_out) {
     trace.failed_step = step;
     trace.timed_out = timed_out;
-    trace.failure =
-        timed_out ? reason + " while " + describe_step(step, subject) : describe_step(step, subject) + ": " + reason;
+    trace.failure = failure_sentence(step, subject, reason, timed_out);
     trace.reason = std::move(reason);
 }
 

@@ -5,8 +5,6 @@
 #include "core/duration.hpp"
 #include "http/transport_trace.hpp"
 
-#include <openssl/types.h>
-
 #include <string>
 #include <string_view>
 
@@ -18,13 +16,18 @@ std::string describe_step(TransportStep step, std::string_view subject);
 // "1 s", "2.5 s": a time-out as an operator wrote it.
 std::string seconds_text(Duration span);
 
-// OpenSSL's verdict on the peer's certificate, or empty when it was accepted or never checked.
-std::string certificate_verdict(const SSL* ssl);
+// "timed out after 2.5 s".
+std::string timeout_reason(Duration timeout);
 
-// Subject, issuer and end of validity of `certificate`.
-PeerCertificate describe_certificate(X509* certificate);
+// "certificate verify failed: certificate has expired", for a refused certificate.
+std::string verify_failure_reason(long verify_result);
 
-// Completes `trace` for a failure at its step: the reason and the sentence for the log.
+// The sentence for the log: "connecting to 127.0.0.1:8443: Connection refused", or for a
+// time-out "timed out after 1 s while connecting to 127.0.0.1:8443".
+std::string failure_sentence(TransportStep step, std::string_view subject, std::string_view reason, bool timed_out);
+
+// Completes `trace` for a failure at `step`: the step, the reason and the sentence for the log.
+// The values of the cause (error, verify_result) are the caller's to set.
 void record_failure(TransportTrace& trace, TransportStep step, std::string_view subject, std::string reason,
                     bool timed_out);
 

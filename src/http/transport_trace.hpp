@@ -3,20 +3,17 @@
 // TLS session and the reply's status and date, or the step that failed and why. The transport
 // fills it in when asked to; the doctor reads it, and a failing run's log names its cause.
 
+#include "tls/peer_certificate.hpp"
+
 #include <chrono>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace admin_cli {
 
 enum class TransportStep { Resolve, Connect, Tunnel, Handshake, Send, Receive };
-
-struct PeerCertificate {
-    std::string subject;    // one line, as OpenSSL writes names (RFC 2253)
-    std::string issuer;     // the same
-    std::string not_after;  // "Dec 16 21:00:00 2026 GMT"
-};
 
 struct TlsSession {
     std::string version;  // "TLSv1.3"
@@ -38,6 +35,7 @@ struct TransportTrace {
     std::string connected_to;            // "127.0.0.1:8443", the last address tried on failure
     std::string local_address;           // this end's address, once connected
     std::chrono::milliseconds connect_time{};
+    unsigned proxy_status = 0;                          // the proxy's answer to CONNECT, 0 when none came
     std::optional<PeerCertificate> certificate;         // the server's, seen even when it is refused
     std::optional<TlsSession> tls;                      // once the handshake succeeded
     unsigned status = 0;                                // the final reply's, once its head arrived
@@ -45,12 +43,15 @@ struct TransportTrace {
     std::chrono::system_clock::time_point received_at;  // the local clock when that head arrived
     std::chrono::milliseconds reply_time{};             // from sending to the reply's head
 
-    // Where it stopped, and why in the system's or OpenSSL's words.
+    // Where it stopped and why, as values to decide on...
     std::optional<TransportStep> failed_step;
-    std::string reason;          // "Connection refused", "certificate verify failed: ..."
-    bool timed_out = false;      // the reason is the time-out
-    std::string failure;         // the whole sentence for the log: "connecting to ...: Connection refused"
-    bool verify_failed = false;  // the certificate was refused (reason holds OpenSSL's verdict)
+    bool timed_out = false;                     // the deadline ended the step
+    std::error_code error;                      // the system's (refused, reset, host not found), if any
+    long verify_result = kCertificateAccepted;  // OpenSSL's verdict on the certificate (X509_V_*)
+    bool verify_failed() const { return verify_result != kCertificateAccepted; }
+    // ...and in the system's or OpenSSL's words, for people.
+    std::string reason;   // "Connection refused", "certificate verify failed: ..."
+    std::string failure;  // the whole sentence for the log: "connecting to ...: Connection refused"
 };
 
 }  // namespace admin_cli

@@ -30,6 +30,14 @@ std::string TrustSource::name() const {
     return file.empty() ? "SSL_CERT_DIR" : "SSL_CERT_FILE";
 }
 
+std::string TrustSource::description() const {
+    if (!from_environment) return name();
+    std::string text;
+    if (!file.empty()) text = "SSL_CERT_FILE (" + file + ")";
+    if (!directory.empty()) text += (text.empty() ? "" : " and ") + ("SSL_CERT_DIR (" + directory + ")");
+    return text;
+}
+
 TrustSource trust_source() {
     const char* file = environment_value(X509_get_default_cert_file_env());
     const char* directory = environment_value(X509_get_default_cert_dir_env());

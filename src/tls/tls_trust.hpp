@@ -17,6 +17,9 @@ struct TrustSource {
 
     // "SSL_CERT_FILE", "SSL_CERT_DIR", "SSL_CERT_FILE and SSL_CERT_DIR" or "the system store".
     std::string name() const;
+    // The same with the environment's paths: "SSL_CERT_FILE (/etc/ca.pem) and SSL_CERT_DIR
+    // (/etc/certs)", or "the system store".
+    std::string description() const;
 };
 
 // The source a connection made now would use.

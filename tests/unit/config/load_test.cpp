@@ -141,6 +141,35 @@ TEST_F(LoadConfiguration, DiscoveryFailures) {
     EXPECT_EQ(failure(gateway_), "Failed(\"No listeners configured\")");
 }
 
+// Nothing at either path is a value of its own (the doctor decides on it); every other failure,
+// however it reads, is not.
+TEST_F(LoadConfiguration, OnlyFindingNoFileIsConfigNotFound) {
+    const auto kind_of_failure = [&](const std::string& path) -> std::string {
+        try {
+            load(path);
+        } catch (const ConfigNotFound& error) {
+            return "not found: " + error.report();
+        } catch (const CoreError& error) {
+            return "other: " + error.report();
+        }
+        return "<none>";
+    };
+    const std::string missing = (root_ / "missing.toml").string();
+    fs::create_symlink(root_ / "nowhere", root_ / "dangling.toml");
+    const std::string dangling = (root_ / "dangling.toml").string();
+    fs::create_directories(root_ / "dir.toml");
+    const std::string directory = (root_ / "dir.toml").string();
+    const std::string tried = "', '" + gateway_ + "')\")";
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "not found: Failed(\"Config file not found (tried '" + missing + tried},
+        {dangling, "not found: Failed(\"Config file not found (tried '" + dangling + tried},
+        {"", "not found: Failed(\"Config file not found (tried '" + tried},
+        {directory, "other: Io(\"failed to read from file `" + directory + "`: Is a directory\")"},
+        {write("client.toml", "url = 5\n"), "other: InvalidData(\"" + kNoShape + "\")"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(kind_of_failure(path), expected) << path;
+}
+
 // Changes the working directory for one scope.
 class InDirectory {
   public:

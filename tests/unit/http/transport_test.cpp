@@ -8,21 +8,25 @@
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/beast/http/error.hpp>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace admin_cli {
@@ -200,6 +204,17 @@ std::string failure(const HttpRequest& request, Duration timeout = {5, 0}, Proxy
     return {};
 }
 
+// The trace of a send that must fail.
+TransportTrace traced_failure(const HttpRequest& request, ProxyEnvironment proxies = {}) {
+    TransportTrace trace;
+    boost::asio::io_context io;
+    try {
+        make_traced_http_transport(io, {5, 0}, std::move(proxies), trace)->send(request);
+        ADD_FAILURE() << "the send succeeded";
+    } catch (const CoreError&) {}
+    return trace;
+}
+
 const std::string ok_reply = "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nok";
 
 TEST(HttpTransport, SendsExactlyTheseBytes) {
@@ -327,6 +342,66 @@ TEST(HttpTransport, RefusedConnectionNamesTheNormalisedUrl) {
     EXPECT_EQ(
         failure(signed_request("HTTP://127.0.0.1:" + std::to_string(unused_port) + "/.holvane/rpc.admin")),
         "error sending request for url (http://127.0.0.1:" + std::to_string(unused_port) + "/.holvane/rpc.admin)");
+}
+
+// What ended an exchange is noted as values that callers decide on; the words stay beside them. A
+// proxy that will not tunnel is told by its answer, not taken for a refused connection.
+TEST(HttpTransport, TracesTheCauseOfAFailureAsValues) {
+    std::uint16_t unused_port;
+    {
+        LoopbackServer closed(answer(""));
+        unused_port = closed.port();
+    }
+    LoopbackServer forbidding(answer("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n"));
+    LoopbackServer overeager(answer("HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200 OK\r\n\r\n"));
+    LoopbackServer silent(answer(""));
+    const std::string through = "https://gateway.invalid:8443/.holvane/rpc.admin";
+    struct Case {
+        const char* name;
+        std::string url;
+        const LoopbackServer* proxy;
+        TransportStep step;
+        std::error_code error;
+        unsigned proxy_status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"refused", "http://127.0.0.1:" + std::to_string(unused_port) + "/", nullptr, TransportStep::Connect,
+         std::error_code{ECONNREFUSED, std::system_category()}, 0, "Connection refused"},
+        {"proxy answers 403",
+         through,
+         &forbidding,
+         TransportStep::Tunnel,
+         {},
+         403,
+         "the proxy did not open the tunnel"},
+        {"proxy sends bytes ahead of the tunnel",
+         through,
+         &overeager,
+         TransportStep::Tunnel,
+         {},
+         200,
+         "the proxy did not open the tunnel"},
+        {"proxy closes without an answer", through, &silent, TransportStep::Tunnel,
+         boost::system::error_code{boost::beast::http::error::end_of_stream}, 0, "end of stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProxyEnvironment proxies;
+        if (c.proxy != nullptr) proxies.https = c.proxy->origin();
+        const TransportTrace trace = traced_failure(signed_request(c.url), proxies);
+        EXPECT_EQ(trace.failed_step, c.step);
+        // Asio's codes reach the trace through Boost's bridge to std::error_code, whose categories
+        // are its own objects: the category's name and the value identify the error.
+        EXPECT_EQ(std::string{trace.error.category().name()}, c.error.category().name());
+        EXPECT_EQ(trace.error.value(), c.error.value()) << trace.error.message();
+        EXPECT_EQ(trace.error == std::errc::connection_refused, c.name == std::string{"refused"});
+        EXPECT_EQ(trace.proxy_status, c.proxy_status);
+        EXPECT_FALSE(trace.verify_failed());
+        EXPECT_FALSE(trace.timed_out);
+        EXPECT_EQ(trace.reason, c.reason);
+        EXPECT_TRUE(trace.failure.ends_with(": " + c.reason)) << trace.failure;
+    }
 }
 
 TEST(HttpTransport, RefusesBadRequestsBeforeConnecting) {
@@ -540,6 +615,50 @@ TEST_F(HttpsTransport, RefusesUntrustedOrMismatchedCertificates) {
     EXPECT_EQ(failure(signed_request(url)), "error sending request for url (" + url + ")");
     EXPECT_TRUE(mismatched.requests().empty());
     EXPECT_TRUE(good.requests().empty());
+}
+
+// OpenSSL's verdict is noted as its value, the certificate it judged beside it; a peer that does not
+// speak TLS leaves the verdict accepted, as nothing was checked.
+TEST_F(HttpsTransport, TracesOpenSslsVerdictAsAValue) {
+    LoopbackServer good(answer(ok_reply), good_);
+    LoopbackServer wrong(answer(ok_reply), wrong_);
+    LoopbackServer plain([](LoopbackServer&, Peer& peer) { peer.write("HTTP/1.1 400 Bad Request\r\n\r\n"); });
+    const std::string authority = (directory_ / "ca.pem").string();
+    const std::string nothing = (directory_ / "absent.pem").string();
+    struct Case {
+        const char* name;
+        const LoopbackServer& server;
+        const char* host;
+        std::string trust;
+        long verify_result;
+        const char* subject;  // of the certificate seen, or null when none came
+    };
+    const Case cases[] = {
+        {"host name mismatch", wrong, "localhost", authority, X509_V_ERR_HOSTNAME_MISMATCH, "CN=wrong"},
+        {"address mismatch", wrong, "127.0.0.1", authority, X509_V_ERR_IP_ADDRESS_MISMATCH, "CN=wrong"},
+        {"untrusted issuer", good, "localhost", nothing, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "CN=good"},
+        {"not TLS", plain, "localhost", authority, X509_V_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("SSL_CERT_FILE", c.trust.c_str(), 1);
+        const std::string url = "https://" + std::string{c.host} + ":" + std::to_string(c.server.port()) + "/";
+        const TransportTrace trace = traced_failure(signed_request(url));
+        EXPECT_EQ(trace.failed_step, TransportStep::Handshake);
+        EXPECT_EQ(trace.verify_result, c.verify_result);
+        EXPECT_EQ(trace.verify_failed(), c.verify_result != X509_V_OK);
+        EXPECT_TRUE(trace.error) << "the handshake's own error is kept as well";
+        if (c.verify_result != X509_V_OK)
+            EXPECT_EQ(trace.reason,
+                      std::string{"certificate verify failed: "} + X509_verify_cert_error_string(c.verify_result));
+        else
+            EXPECT_FALSE(trace.reason.starts_with("certificate verify failed")) << trace.reason;
+        ASSERT_EQ(trace.certificate.has_value(), c.subject != nullptr);
+        if (c.subject != nullptr) {
+            EXPECT_EQ(trace.certificate->subject, c.subject);
+            EXPECT_EQ(trace.certificate->issuer, "CN=Throwaway Test CA");
+        }
+    }
 }
 
 TEST_F(HttpsTransport, NeverFollowsARedirectToPlainHttp) {

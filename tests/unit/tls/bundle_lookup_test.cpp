@@ -225,10 +225,14 @@ TEST(TrustSource, NamesWhatTheEnvironmentChooses) {
         const char* file;
         const char* directory;
         const char* name;
+        const char* description;
     };
-    for (const Case& c : {Case{"/x/bundle.pem", nullptr, "SSL_CERT_FILE"}, Case{nullptr, "/x/certs", "SSL_CERT_DIR"},
-                          Case{"/x/bundle.pem", "/x/certs", "SSL_CERT_FILE and SSL_CERT_DIR"},
-                          Case{"", "", "the system store"}, Case{nullptr, nullptr, "the system store"}}) {
+    for (const Case& c : {Case{"/x/bundle.pem", nullptr, "SSL_CERT_FILE", "SSL_CERT_FILE (/x/bundle.pem)"},
+                          Case{nullptr, "/x/certs", "SSL_CERT_DIR", "SSL_CERT_DIR (/x/certs)"},
+                          Case{"/x/bundle.pem", "/x/certs", "SSL_CERT_FILE and SSL_CERT_DIR",
+                               "SSL_CERT_FILE (/x/bundle.pem) and SSL_CERT_DIR (/x/certs)"},
+                          Case{"", "", "the system store", "the system store"},
+                          Case{nullptr, nullptr, "the system store", "the system store"}}) {
         SCOPED_TRACE(c.name);
         for (auto [variable, value] : {std::pair{"SSL_CERT_FILE", c.file}, std::pair{"SSL_CERT_DIR", c.directory}}) {
             if (value != nullptr)
@@ -238,6 +242,7 @@ TEST(TrustSource, NamesWhatTheEnvironmentChooses) {
         }
         TrustSource source = trust_source();
         EXPECT_EQ(source.name(), c.name);
+        EXPECT_EQ(source.description(), c.description);
         if (source.from_environment) {
             EXPECT_EQ(source.file, c.file != nullptr ? c.file : "");
             EXPECT_EQ(source.directory, c.directory != nullptr ? c.directory : "");

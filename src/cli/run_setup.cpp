@@ -1,0 +1,52 @@
+#include "cli/run_setup.hpp"
+
+#include "admin/admin_key.hpp"
+
+#include <utility>
+
+namespace admin_cli {
+
+LoadedConfiguration load_run_configuration(const std::string& config_path) {
+    return load_configuration_details(config_path);
+}
+
+std::optional<RequestSigner> load_run_key(const ClientConfig& config, KeyAccess access) {
+    if (!config.key_file) return std::nullopt;
+    if (access == KeyAccess::LoadOrCreate) return RequestSigner{load_admin_key(*config.key_file)};
+    std::optional<AdminKey> key = load_existing_admin_key(*config.key_file);
+    if (!key) return std::nullopt;
+    return RequestSigner{std::move(*key)};
+}
+
+std::unique_ptr<HttpTransport> make_run_transport(boost::asio::io_context& io, const ClientConfig& config,
+                                                  TransportOptions options) {
+    Duration timeout = config.timeout;
+    if (options.timeout_cap && wide_nanoseconds(*options.timeout_cap) < wide_nanoseconds(timeout))
+        timeout = *options.timeout_cap;
+    ProxyEnvironment proxies = options.proxies ? std::move(*options.proxies) : read_proxy_environment();
+    if (options.trace != nullptr) return make_traced_http_transport(io, timeout, std::move(proxies), *options.trace);
+    return make_http_transport(io, timeout, std::move(proxies));
+}
+
+SignRequest signing_step(std::optional<RequestSigner> signer) {
+    if (!signer) return {};
+    return [signer = std::move(*signer)](HttpRequest& request) { signer.sign_request(request); };
+}
+
+RpcClient make_run_client(const ClientConfig& config, std::unique_ptr<HttpTransport> transport,
+                          std::optional<RequestSigner> signer) {
+    return RpcClient{config.url, std::move(transport), signing_step(std::move(signer))};
+}
+
+Run build_run(const std::string& config_path, boost::asio::io_context& io, const RunOptions& options) {
+    LoadedConfiguration configuration = load_run_configuration(config_path);
+    std::optional<RequestSigner> signer = load_run_key(configuration.config, options.key_access);
+    const bool signs = signer.has_value();
+    const TransportOptions transport_options{
+        .timeout_cap = options.timeout_cap, .trace = nullptr, .proxies = std::nullopt};
+    std::unique_ptr<HttpTransport> transport = make_run_transport(io, configuration.config, transport_options);
+    RpcClient client = make_run_client(configuration.config, std::move(transport), std::move(signer));
+    return Run{std::move(configuration), signs, std::move(client)};
+}
+
+}  // namespace admin_cli

@@ -1,0 +1,35 @@
+#pragma once
+// The peer's certificate in the words of a report, and OpenSSL's verdict on it: a value for
+// callers to decide on, and apart from it the words for people.
+
+#include <openssl/types.h>
+
+#include <string>
+
+namespace admin_cli {
+
+struct PeerCertificate {
+    std::string subject;    // one line, as OpenSSL writes names (RFC 2253)
+    std::string issuer;     // the same
+    std::string not_after;  // "Dec 16 21:00:00 2026 GMT"
+};
+
+// Subject, issuer and end of validity of `certificate`.
+PeerCertificate describe_certificate(X509* certificate);
+
+// X509_V_OK, so that holders of a verification result need not include OpenSSL's verification
+// header (peer_certificate.cpp checks that the two agree).
+inline constexpr long kCertificateAccepted = 0;
+
+// OpenSSL's result of verifying the peer's certificate on `ssl` (an X509_V_ERR_* value), or
+// kCertificateAccepted when it was accepted or never checked.
+long certificate_verify_result(const SSL* ssl);
+
+// OpenSSL's words for a result other than kCertificateAccepted: "certificate has expired".
+std::string certificate_verdict(long verify_result);
+
+// Whether the certificate was refused because it names other hosts (or addresses) than the one
+// asked for.
+bool names_other_host(long verify_result);
+
+}  // namespace admin_cli
