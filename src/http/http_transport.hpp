@@ -3,6 +3,7 @@
 // status and body out. Failures are thrown as CoreError with the transport texts.
 
 #include "core/duration.hpp"
+#include "core/error.hpp"
 #include "core/http_request.hpp"
 #include "http/proxy.hpp"
 #include "http/transport_trace.hpp"
@@ -18,6 +19,13 @@ namespace admin_cli {
 // The failure text for a reply body that cannot be read or decoded, whether the transport
 // (too large, cut short) or the caller (not the expected JSON) finds it so.
 inline constexpr char kDecodeFailure[] = "error decoding response body";
+
+// A failure after the request, or part of it, was written and before the reply's head was
+// read: the gateway may or may not have acted on it, so the caller must not send it again.
+class RequestOutcomeUnknown : public CoreError {
+  public:
+    explicit RequestOutcomeUnknown(CoreError error) : CoreError(std::move(error)) {}
+};
 
 class HttpTransport {
   public:
