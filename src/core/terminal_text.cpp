@@ -20,4 +20,8 @@ std::string terminal_safe_text(std::string_view text) {
     return out;
 }
 
+bool is_terminal_safe(std::string_view text) {
+    return terminal_safe_text(text) == text;
+}
+
 }  // namespace admin_cli

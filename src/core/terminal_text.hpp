@@ -11,4 +11,7 @@ namespace admin_cli {
 // other printable character is kept as it is.
 std::string terminal_safe_text(std::string_view text);
 
+// True when terminal_safe_text would leave `text` as it is.
+bool is_terminal_safe(std::string_view text);
+
 }  // namespace admin_cli

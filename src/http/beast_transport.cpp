@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "core/secret.hpp"
 #include "http/http_reply.hpp"
+#include "http/redirect_rule.hpp"
 #include "http/transport_failure.hpp"
 #include "tls/peer_certificate.hpp"
 #include "tls/tls_trust.hpp"
@@ -83,15 +84,6 @@ void check_request(const HttpRequest& request) {
 
 bool is_transport_field(std::string_view name) {
     return name == "host" || name == "content-length" || name == "transfer-encoding";
-}
-
-bool is_redirect(unsigned status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// 301, 302 and 303 turn any method but GET and HEAD into a GET without a body.
-bool keeps_method(unsigned status, std::string_view method) {
-    return status == 307 || status == 308 || method == "GET" || method == "HEAD";
 }
 
 std::chrono::steady_clock::duration to_chrono(Duration timeout) {
@@ -241,35 +233,15 @@ class Exchange {
     }
 
   private:
-    // A redirect is followed only where it leaves the call as it is: on the same origin, so that
-    // neither the body (which may hold a password) nor the signature goes elsewhere and https is
-    // never left, and with the same method and body.
-    // A refusal's cause names the rule; the Location itself is not repeated, as it may carry
-    // credentials.
     Url follow(const Reply& reply, std::string_view method) const {
-        const std::string status = std::to_string(reply.status);
-        Url next;
-        try {
-            next = resolve_url(url_, reply.location);
-        } catch (const CoreError& error) {
-            refuse_redirect("the Location of the " + status + " reply is not a URL to follow: " + error.text());
-        }
-        if (!same_origin(url_, next)) {
-            refuse_redirect("the " + status + " reply redirects to " + origin_of(next) + "; only redirects within " +
-                            origin_of(url_) + " are followed");
-        }
-        if (!keeps_method(reply.status, method)) {
-            refuse_redirect("a " + status + " reply would resend the " + std::string{method} +
-                            " as a GET without its body; only 307 and 308 are followed");
-        }
-        return next;
+        auto verdict = judge_redirect(url_, reply.status, method, reply.location);
+        if (auto* refusal = std::get_if<RedirectRefusal>(&verdict)) refuse_redirect(std::move(refusal->cause));
+        return std::get<Url>(std::move(verdict));
     }
 
     [[noreturn]] void refuse_redirect(std::string cause) const {
         throw CoreError::failed(redirect_failed(url_)).with_cause(log_target, std::move(cause));
     }
-
-    static std::string origin_of(const Url& url) { return url.scheme + "://" + url.authority(); }
 
     // OpenSSL's verdict on the peer's certificate, when the handshake is where the exchange ended.
     long verify_result() {

@@ -6,12 +6,15 @@
 #include "tls/peer_certificate.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace admin_cli {
+
+inline constexpr std::size_t kPeerExcerptLimit = 200;
 
 enum class TransportStep { Resolve, Connect, Tunnel, Handshake, Send, Receive };
 
@@ -29,12 +32,16 @@ struct TransportTrace {
 
     // The host the steps below reach: the gateway's, or the proxy's when one carries the call.
     std::string peer_host;
-    std::optional<std::string> proxy;    // the proxy's URL, without credentials
-    bool host_is_address = false;        // nothing to resolve
-    std::vector<std::string> addresses;  // what name resolution found
-    std::string connected_to;            // "127.0.0.1:8443", the last address tried on failure
-    std::string local_address;           // this end's address, once connected
+    std::optional<std::string> proxy;          // the proxy's URL, without credentials
+    bool host_is_address = false;              // nothing to resolve
+    std::vector<std::string> addresses;        // what name resolution found
+    std::string connected_to;                  // "127.0.0.1:8443", the last address tried on failure
+    std::string local_address;                 // this end's address, once connected
+    std::chrono::milliseconds resolve_time{};  // each step's time, for those it reached
     std::chrono::milliseconds connect_time{};
+    std::chrono::milliseconds tunnel_time{};
+    std::chrono::milliseconds handshake_time{};
+    std::string no_proxy_match;                         // the NO_PROXY entry that sent the call direct, if any
     unsigned proxy_status = 0;                          // the proxy's answer to CONNECT, 0 when none came
     std::optional<PeerCertificate> certificate;         // the server's, seen even when it is refused
     std::optional<TlsSession> tls;                      // once the handshake succeeded
@@ -42,6 +49,9 @@ struct TransportTrace {
     std::string date;                                   // its Date field, or empty
     std::chrono::system_clock::time_point received_at;  // the local clock when that head arrived
     std::chrono::milliseconds reply_time{};             // from sending to the reply's head
+    // The peer's own words, raw and at most kPeerExcerptLimit bytes: the start of a non-200
+    // reply's body, or of an answer that is not HTTP at all.
+    std::string peer_excerpt;
 
     // Where it stopped and why, as values to decide on...
     std::optional<TransportStep> failed_step;
