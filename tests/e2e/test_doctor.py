@@ -222,7 +222,7 @@ def test_missing_key_file_is_neither_created_nor_needed_for_the_connection(gatew
     assert gateway.requests == []
 
 
-@pytest.mark.parametrize("mode", [0o644, 0o640, 0o604])  # readable by group or others, or both
+@pytest.mark.parametrize("mode", [0o644, 0o640, 0o604], ids=["0644", "0640", "0604"])  # group, others or both
 def test_readable_key_file_is_a_warning(gateway, admin_key_file, tmp_path, mode):
     admin_key_file.chmod(mode)
     status, rows = doctor(client_file(tmp_path, gateway.url, key_file=admin_key_file))
