@@ -222,13 +222,14 @@ def test_missing_key_file_is_neither_created_nor_needed_for_the_connection(gatew
     assert gateway.requests == []
 
 
-def test_readable_key_file_is_a_warning(gateway, admin_key_file, tmp_path):
-    admin_key_file.chmod(0o644)
+@pytest.mark.parametrize("mode", [0o644, 0o640, 0o604], ids=["0644", "0640", "0604"])  # group, others or both
+def test_readable_key_file_is_a_warning(gateway, admin_key_file, tmp_path, mode):
+    admin_key_file.chmod(mode)
     status, rows = doctor(client_file(tmp_path, gateway.url, key_file=admin_key_file))
     assert status == 0
     key = rows["key file"]
     assert key["status"] == "warn"
-    assert re.fullmatch(rf"{re.escape(str(admin_key_file))}, mode 0644, owner \S+, P-256 key, keyid "
+    assert re.fullmatch(rf"{re.escape(str(admin_key_file))}, mode {mode:04o}, owner \S+, P-256 key, keyid "
                         rf"{re.escape(key_id_of(admin_key_file))}", key["detail"])
     assert key["hint"] == f"group or others may read the private key: chmod 600 {admin_key_file}"
 

@@ -45,7 +45,7 @@ def test_does_not_show_the_completions_hidden_command(rendered):
 @pytest.mark.parametrize("fact", [
     "key_file", "timeout", "10 seconds", "/etc/holvane/config.toml", "Config file not found",
     "HOLVANE_LOG", "trace", "SSL_CERT_FILE", "no_proxy", "TZ", "--password-stdin", "config check", "doctor",
-    "1m 30s", "16k",
+    "1m 30s", "16k", "max_time_diff",
 ])
 def test_states_what_an_operator_needs(rendered, fact):
     assert fact in rendered.replace("\u2010", "-").replace("\u2212", "-")

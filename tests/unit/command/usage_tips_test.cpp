@@ -69,6 +69,10 @@ TEST(UsageTips, ErrorsCarryATipWhereTheCorrectionIsPlain) {
          usage_error("unexpected argument 'hlep' found", "a similar subcommand exists: 'help'", "[OPTIONS] <COMMAND>")},
         {words({"help", "gruop"}),
          usage_error("unrecognized subcommand 'gruop'", "a similar subcommand exists: 'group'", "[OPTIONS] <COMMAND>")},
+        // Two edits still get the tip, three none.
+        {words({"cnfg", "check"}), usage_error("unexpected argument 'cnfg' found",
+                                               "a similar subcommand exists: 'config'", "[OPTIONS] <COMMAND>")},
+        {words({"cfg", "check"}), usage_error("unexpected argument 'cfg' found", "", "[OPTIONS] <COMMAND>")},
         {words({"bogus"}), usage_error("unexpected argument 'bogus' found", "", "[OPTIONS] <COMMAND>")},
         // A word after a complete command is no mistyped command word.
         {words({"test", "tset"}), usage_error("unexpected argument 'tset' found", "", "test")},

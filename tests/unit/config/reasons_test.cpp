@@ -241,7 +241,10 @@ TEST(NearKey, NamesTheKeyWithinTwoEdits) {
              {"urls", "url"},
              {"u", std::nullopt},  // one letter is within two edits of every short key
              {"address", std::nullopt},
-             {"ml", std::nullopt},  // two edits from `url`: the whole of it
+             {"ml", std::nullopt},   // two edits from `url`: the whole of it
+             {"ur", "url"},          // one edit in two letters: half the word is still a misspelling
+             {"uris", "url"},        // two in four
+             {"uxy", std::nullopt},  // two in three: more than half
          }) {
         EXPECT_EQ(near_key(written, client), meant) << written;
     }

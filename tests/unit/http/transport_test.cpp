@@ -356,6 +356,9 @@ TEST(HttpTransport, TracesTheCauseOfAFailureAsValues) {
     LoopbackServer overeager(answer("HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 200 OK\r\n\r\n"));
     LoopbackServer silent(answer(""));
     const std::string through = "https://gateway.invalid:8443/.holvane/rpc.admin";
+    const auto tunnel_through = [](const LoopbackServer& proxy) {
+        return "opening a tunnel through the proxy " + proxy.origin() + "/";
+    };
     struct Case {
         const char* name;
         std::string url;
@@ -364,26 +367,31 @@ TEST(HttpTransport, TracesTheCauseOfAFailureAsValues) {
         std::error_code error;
         unsigned proxy_status;
         std::string reason;
+        std::string step_words;  // what the sentence for the log says was under way
     };
     const Case cases[] = {
         {"refused", "http://127.0.0.1:" + std::to_string(unused_port) + "/", nullptr, TransportStep::Connect,
-         std::error_code{ECONNREFUSED, std::system_category()}, 0, "Connection refused"},
+         std::error_code{ECONNREFUSED, std::system_category()}, 0, "Connection refused",
+         "connecting to 127.0.0.1:" + std::to_string(unused_port)},
         {"proxy answers 403",
          through,
          &forbidding,
          TransportStep::Tunnel,
          {},
          403,
-         "the proxy did not open the tunnel"},
+         "the proxy did not open the tunnel",
+         tunnel_through(forbidding)},
         {"proxy sends bytes ahead of the tunnel",
          through,
          &overeager,
          TransportStep::Tunnel,
          {},
          200,
-         "the proxy did not open the tunnel"},
+         "the proxy did not open the tunnel",
+         tunnel_through(overeager)},
         {"proxy closes without an answer", through, &silent, TransportStep::Tunnel,
-         boost::system::error_code{boost::beast::http::error::end_of_stream}, 0, "end of stream"},
+         boost::system::error_code{boost::beast::http::error::end_of_stream}, 0, "end of stream",
+         tunnel_through(silent)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,7 +408,7 @@ TEST(HttpTransport, TracesTheCauseOfAFailureAsValues) {
         EXPECT_FALSE(trace.verify_failed());
         EXPECT_FALSE(trace.timed_out);
         EXPECT_EQ(trace.reason, c.reason);
-        EXPECT_TRUE(trace.failure.ends_with(": " + c.reason)) << trace.failure;
+        EXPECT_EQ(trace.failure, c.step_words + ": " + c.reason);
     }
 }
 

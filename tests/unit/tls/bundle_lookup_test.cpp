@@ -12,6 +12,7 @@
 #include <openssl/x509_vfy.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,9 +65,25 @@ std::vector<std::string> indexed_subjects(const std::string& text) {
     return subjects;
 }
 
+// The subjects of the certificates in `store`, one line each, in sorted order.
+std::vector<std::string> stored_subjects(X509_STORE* store) {
+    std::vector<std::string> subjects;
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        if (X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i))) {
+            char line[256];
+            subjects.emplace_back(X509_NAME_oneline(X509_get_subject_name(certificate), line, sizeof line));
+        }
+    }
+    std::sort(subjects.begin(), subjects.end());
+    return subjects;
+}
+
 // Throwaway authorities made by the openssl command for this run: the private CA that signs the
 // leaf, a stale CA of the same name with another key, the same CA cross-signed by another root,
 // the CA's name respelled in case and spaces, a version 1 certificate (no version field), and a key that is not a certificate.
+// Two twins of the CA, whose names have its attribute types and lengths but other values, sign
+// leaves of their own; the orphan is in no bundle.
 class BundleTrust : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -89,6 +106,13 @@ openssl req -new -key leaf.key -subj "/CN=localhost" -out leaf.csr
 printf 'subjectAltName=DNS:localhost\n' > leaf.ext
 openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile leaf.ext -out leaf.pem
 openssl x509 -req -in leaf.csr -signkey leaf.key -days 2 -out v1.pem
+key twin.key
+openssl req -x509 -new -key twin.key -subj "/O=Throwaway/CN=Bundle Test CB" -days 2 -out twin.pem
+openssl x509 -req -in leaf.csr -CA twin.pem -CAkey twin.key -CAcreateserial -days 2 -extfile leaf.ext -out twin-leaf.pem
+key orphan.key
+openssl req -x509 -new -key orphan.key -subj "/O=Throwaway/CN=Bundle Test CC" -days 2 -out orphan.pem
+openssl x509 -req -in leaf.csr -CA orphan.pem -CAkey orphan.key -CAcreateserial -days 2 -extfile leaf.ext \
+  -out orphan-leaf.pem
 )");
         std::string command = "cd '" + directory_.string() + "' && bash make.sh >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
@@ -107,6 +131,19 @@ openssl x509 -req -in leaf.csr -signkey leaf.key -days 2 -out v1.pem
         return text.insert(at, inserted);
     }
 
+    // The verification result of the leaf named `leaf` (its file without .pem) against `store`.
+    static int verify(X509_STORE* store, const std::string& leaf = "leaf") {
+        std::string leaf_text = pem(leaf);
+        std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(leaf_text.data(), -1), &BIO_free);
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
+                                                                &X509_free);
+        std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
+                                                                                &X509_STORE_CTX_free);
+        X509_STORE_CTX_init(context.get(), store, certificate.get(), nullptr);
+        X509_verify_cert(context.get());
+        return X509_STORE_CTX_get_error(context.get());
+    }
+
     // The verification result of the leaf against a store that trusts only the bundle at `path`:
     // looked up by subject, or (`whole`) loaded in full as OpenSSL's file lookup does.
     static int verify_leaf(const fs::path& path, bool whole = false) {
@@ -114,15 +151,7 @@ openssl x509 -req -in leaf.csr -signkey leaf.key -days 2 -out v1.pem
         bool loaded = whole ? X509_STORE_load_file(store.get(), path.c_str()) == 1
                             : add_bundle_lookup(store.get(), path.string());
         ERR_clear_error();
-        std::string leaf_text = pem("leaf");
-        std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(leaf_text.data(), -1), &BIO_free);
-        std::unique_ptr<X509, decltype(&X509_free)> leaf(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
-                                                         &X509_free);
-        std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
-                                                                                &X509_STORE_CTX_free);
-        X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), nullptr);
-        X509_verify_cert(context.get());
-        int result = X509_STORE_CTX_get_error(context.get());
+        int result = verify(store.get());
         return loaded || result != X509_V_OK ? result : -1;
     }
 
@@ -206,6 +235,36 @@ TEST_F(BundleTrust, MatchesNamesAsOpenSslComparesThem) {
     EXPECT_EQ(shape_of(pem("respelled")), shape_of(pem("ca")));
     EXPECT_NE(shape_of(pem("other")), shape_of(pem("ca")));
     EXPECT_EQ(name_shape("not DER"), "");
+}
+
+// A name of the same form is not the same name: a lookup adds to the store the authority of the
+// name asked for and none of its twins, whether the bundle spells the name as asked or respelled.
+TEST_F(BundleTrust, AddsOnlyTheAuthorityOfTheNameAskedFor) {
+    const std::string ca = "/O=Throwaway/CN=Bundle Test CA", twin = "/O=Throwaway/CN=Bundle Test CB";
+    struct Case {
+        std::vector<std::string> authorities;
+        const char* leaf;
+        int verdict;
+        std::vector<std::string> stored;  // the subjects in the store after the verification
+    };
+    const Case cases[] = {
+        {{"ca", "twin"}, "leaf", X509_V_OK, {ca}},
+        {{"ca", "twin"}, "twin-leaf", X509_V_OK, {twin}},
+        {{"twin", "respelled"}, "leaf", X509_V_OK, {"/O=THROWAWAY/CN= bundle  TEST ca"}},
+        {{"ca", "twin"}, "orphan-leaf", X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, {}},
+    };
+    for (const Case& c : cases) {
+        std::string authorities;
+        for (const std::string& name : c.authorities) authorities += pem(name);
+        SCOPED_TRACE(::testing::PrintToString(c.authorities) + " " + c.leaf);
+        const fs::path path = directory_ / "twins.pem";
+        write_text(path, system_with(authorities, 40));
+        std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
+        ASSERT_TRUE(add_bundle_lookup(store.get(), path.string()));
+        EXPECT_EQ(verify(store.get(), c.leaf), c.verdict);
+        ERR_clear_error();
+        EXPECT_EQ(stored_subjects(store.get()), c.stored);
+    }
 }
 
 TEST_F(BundleTrust, TrustsNothingWithoutTheAuthorityOrFromAnUnreadableFile) {
