@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
+#include "core/terminal_text.hpp"
 #include "core/unicode_text.hpp"
 
 #include <poll.h>
@@ -23,7 +24,9 @@ int open_terminal(int flags) {
 }
 
 void write_prompt(int fd, const std::string& user) {
-    if (const int error = write_all(fd, "Password for user '" + user + "': ")) throw io_error(error);
+    // The name may come from the gateway, through completion; it must not drive the terminal.
+    if (const int error = write_all(fd, "Password for user '" + terminal_safe_text(user) + "': "))
+        throw io_error(error);
 }
 
 // Echo must come back whatever ends or suspends the read, or the operator's shell is left

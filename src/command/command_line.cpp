@@ -5,9 +5,11 @@
 #include "command/help_formatter.hpp"
 #include "command/usage_tips.hpp"
 #include "core/ascii.hpp"
+#include "core/terminal_text.hpp"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -139,8 +141,10 @@ class CommandTree {
 
     ParseExit usage_error(const CLI::App& app, const std::string& message,
                           const std::optional<std::string>& tip = std::nullopt) const {
+        // Messages quote the words as typed, which scripts may take from the gateway.
         ParseExit exit{2, "",
-                       "error: " + message + "\n\n" + usage_line(app) + "\n\nFor more information, try '--help'.\n"};
+                       "error: " + terminal_safe_text(message) + "\n\n" + usage_line(app) +
+                           "\n\nFor more information, try '--help'.\n"};
         if (tip) add_usage_tip(exit.err, *tip);
         return exit;
     }
@@ -282,11 +286,12 @@ std::variant<Args, ParseExit> CommandTree::parse(const std::vector<std::string>&
     return command_args(*command);
 }
 
+// As usage lines and help show it.
 std::string program_name(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty()) return "admin-cli";
     const std::string& path = argv.front();
     const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return terminal_safe_text(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 std::variant<Args, ParseExit> parse_scanned(const std::vector<std::string>& argv, const ArgumentScan& scan) {
@@ -302,6 +307,8 @@ std::variant<Args, ParseExit> parse_scanned(const std::vector<std::string>& argv
 // shows that command line, which can be pasted as it is.
 void tip_root_options_first(const std::vector<std::string>& argv, const ArgumentScan& scan, ParseExit& exit) {
     if (scan.misplaced_root_words.empty()) return;
+    // A word shown escaped would be another word once pasted: no tip is better than a wrong one.
+    if (!std::ranges::all_of(argv.begin() + 1, argv.end(), is_terminal_safe)) return;
     std::vector<std::string> corrected = root_options_first(argv, scan);
     auto reparsed = parse_scanned(corrected, scan_arguments(corrected));
     const auto* failed = std::get_if<ParseExit>(&reparsed);

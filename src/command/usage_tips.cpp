@@ -1,6 +1,7 @@
 #include "command/usage_tips.hpp"
 
 #include "core/edit_distance.hpp"
+#include "core/terminal_text.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -27,14 +28,15 @@ std::optional<std::string> similar_subcommand_tip(const CommandEntry& group, std
 
 std::vector<std::string> root_options_first(const std::vector<std::string>& argv, const ArgumentScan& scan) {
     if (scan.misplaced_root_words.empty() || scan.first_command_word == 0) return argv;
-    const auto misplaced = [&](std::size_t i) {
-        return std::find(scan.misplaced_root_words.begin(), scan.misplaced_root_words.end(), i) !=
-               scan.misplaced_root_words.end();
-    };
-    std::vector<std::string> words(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(scan.first_command_word));
+    // One mark per word, so that the cost stays linear however many root options follow.
+    std::vector<bool> misplaced(argv.size(), false);
+    for (std::size_t i : scan.misplaced_root_words) misplaced[i] = true;
+    std::vector<std::string> words;
+    words.reserve(argv.size());
+    words.assign(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(scan.first_command_word));
     for (std::size_t i : scan.misplaced_root_words) words.push_back(argv[i]);
     for (std::size_t i = scan.first_command_word; i < argv.size(); ++i)
-        if (!misplaced(i)) words.push_back(argv[i]);
+        if (!misplaced[i]) words.push_back(argv[i]);
     return words;
 }
 
@@ -63,7 +65,7 @@ void add_usage_tip(std::string& usage_error, std::string_view tip) {
     // Help shown for a missing subcommand is no error line and takes no tip.
     const auto first_line_end = usage_error.find("\n\n");
     if (!usage_error.starts_with("error: ") || first_line_end == std::string::npos) return;
-    usage_error.insert(first_line_end + 2, "  tip: " + std::string{tip} + "\n\n");
+    usage_error.insert(first_line_end + 2, "  tip: " + terminal_safe_text(tip) + "\n\n");
 }
 
 }  // namespace admin_cli

@@ -24,7 +24,8 @@ std::vector<std::string> root_options_first(const std::vector<std::string>& argv
 // The words as a shell command line: each quoted only when the shell would read it otherwise.
 std::string shell_command_line(const std::vector<std::string>& words);
 
-// Puts "  tip: <tip>" between the "error: " line of a usage error and its usage line.
+// Puts "  tip: <tip>" between the "error: " line of a usage error and its usage line, the tip
+// in its terminal-safe form.
 void add_usage_tip(std::string& usage_error, std::string_view tip);
 
 }  // namespace admin_cli

@@ -1,8 +1,8 @@
 #include "core/error.hpp"
 
 #include "core/code_points.hpp"
+#include "core/terminal_text.hpp"
 
-#include <cstdio>
 #include <utf8proc.h>
 
 namespace admin_cli {
@@ -36,12 +36,6 @@ bool is_printable(utf8proc_int32_t cp) {
     }
 }
 
-void append_hex_escape(std::string& out, const char* prefix, unsigned value, const char* suffix) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%s%x%s", prefix, value, suffix);
-    out += buffer;
-}
-
 }  // namespace
 
 std::string_view kind_name(ErrorKind kind) {
@@ -72,36 +66,13 @@ std::string quote_escaped(std::string_view text) {
     out.reserve(text.size() + 2);
     out += '"';
     for (const CodePoint& cp : CodePoints{text}) {
-        if (!cp.valid()) {
-            // Not UTF-8: show the raw byte rather than pass it through.
-            append_hex_escape(out, "\\x", static_cast<unsigned char>(cp.bytes.front()), "");
-            continue;
-        }
-        switch (cp.value) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case 0:
-            out += "\\0";
-            break;
-        default:
-            if (is_printable(cp.value)) {
-                out.append(cp.bytes);
-            } else {
-                append_hex_escape(out, "\\u{", static_cast<unsigned>(cp.value), "}");
-            }
+        if (cp.value == '"' || cp.value == '\\') {
+            out += '\\';
+            out += cp.bytes;
+        } else if (cp.valid() && is_printable(cp.value)) {
+            out += cp.bytes;
+        } else {
+            append_terminal_escape(out, cp);
         }
     }
     out += '"';

@@ -2,6 +2,7 @@
 
 #include "config/duration_value.hpp"
 #include "core/error.hpp"
+#include "output/json_terminal_safe.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -50,7 +51,7 @@ std::string text_form(const LoadedConfiguration& loaded, bool key_file_exists,
 
 std::string dump(const Json& document) {
     try {
-        return document.dump(2, ' ', false, Json::error_handler_t::strict) + '\n';
+        return terminal_safe_json(document.dump(2, ' ', false, Json::error_handler_t::strict)) + '\n';
     } catch (const Json::exception& error) {
         // A path given on the command line need not be UTF-8; JSON cannot carry it truthfully.
         throw CoreError::invalid_data(error.what());

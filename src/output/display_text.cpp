@@ -1,6 +1,7 @@
 #include "output/display_text.hpp"
 
 #include "core/code_points.hpp"
+#include "core/terminal_text.hpp"
 
 #include <utf8proc.h>
 
@@ -23,8 +24,13 @@ std::string printable_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const CodePoint cp : CodePoints{text}) {
-        const bool control = !cp.valid() || (cp.value != '\n' && utf8proc_category(cp.value) == UTF8PROC_CATEGORY_CC);
-        out += control ? kReplacement : cp.bytes;
+        if (cp.value == '\n' || !needs_terminal_escape(cp.value)) {
+            out += cp.bytes;
+        } else if (!cp.valid() || utf8proc_category(cp.value) == UTF8PROC_CATEGORY_CC) {
+            out += kReplacement;
+        } else {
+            append_terminal_escape(out, cp);
+        }
     }
     return out;
 }

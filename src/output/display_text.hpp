@@ -8,8 +8,9 @@
 namespace admin_cli {
 
 // Replaces every control character except the line feed (escape sequences, tabs, carriage
-// returns) and every byte that is not UTF-8 with U+FFFD, so that a gateway value can neither
-// drive the operator's terminal nor break the column alignment.
+// returns) and every byte that is not UTF-8 with U+FFFD, and writes the invisible characters
+// that reorder or hide text in their terminal-safe escape, so that a gateway value can neither
+// drive the operator's terminal, pass for another name, nor break the column alignment.
 std::string printable_text(std::string_view text);
 
 // Columns a line of printable text occupies: East Asian wide and full-width characters count

@@ -1,6 +1,7 @@
 #include "output/doctor_report.hpp"
 
 #include "core/error.hpp"
+#include "output/json_terminal_safe.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -45,7 +46,7 @@ std::string json_form(const std::vector<CheckRow>& rows) {
                                 {"hint", has_hint(row) ? Json(row.hint) : Json(nullptr)}});
     }
     // A path need not be UTF-8; the report is for reading, so such bytes show replaced.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+    return terminal_safe_json(document.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/buffer_pages.hpp"
 #include "core/unicode_text.hpp"
+#include "output/json_terminal_safe.hpp"
 #include "output/record_text.hpp"
 
 namespace admin_cli {
@@ -26,7 +27,7 @@ std::uint64_t total_nanoseconds(const Duration& stamp) {
 }
 
 // Writes the layout nlohmann/json's dump(2) gives: one member or element per line, "[]" for an
-// empty array, non-ASCII text as it is. Bytes go straight into the string's storage, which
+// empty array, printable non-ASCII text as it is. Bytes go straight into the string's storage, which
 // grows by doubling; a million-user list is millions of small pieces.
 class PrettyWriter {
   public:
@@ -46,13 +47,13 @@ class PrettyWriter {
         // Room for the worst case, every byte escaped as \u00XX, so the loop never checks.
         room(value.size() * 6 + 2);
         *at_++ = '"';
-        // Plain bytes are copied as they are; bytes past ASCII are only noted, since valid
-        // UTF-8 is written as it is and anything else is left to the library below.
-        bool ascii = true;
+        // Plain bytes are copied as they are; DEL and bytes past ASCII are only noted, since
+        // they are looked at as characters below.
+        bool plain = true;
         for (const char c : value) {
             const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x80) {
-                ascii = false;
+            if (byte >= 0x7F) {
+                plain = false;
             } else if (byte < 0x20 || byte == '"' || byte == '\\') {
                 escape(byte);
                 continue;
@@ -60,10 +61,12 @@ class PrettyWriter {
             *at_++ = c;
         }
         *at_++ = '"';
-        if (!ascii && !is_valid_utf8(value)) {
-            at_ = out_.data() + start;
-            put(library_escaped(value));
-        }
+        if (plain) return;
+        // Text that is not UTF-8 is left to the library below; in the rest, the characters that
+        // could act on a terminal are escaped too.
+        std::string written = is_valid_utf8(value) ? std::string{out_.data() + start, at_} : library_escaped(value);
+        at_ = out_.data() + start;
+        put(terminal_safe_json(std::move(written)));
     }
 
     void number(std::uint64_t value) {

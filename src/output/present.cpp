@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/error.hpp"
+#include "core/terminal_text.hpp"
 #include "output/json_form.hpp"
 #include "output/record_text.hpp"
 #include "output/table.hpp"
@@ -162,7 +163,8 @@ std::string present_token(const TokenInfo& token, bool json) {
         throw CoreError::failed("Invalid expiration time: " + std::string{failure_reason(expires.error())});
     }
     const std::string rule(31, '-');
-    return "Token\n" + rule + '\n' + token.token + '\n' + rule + "\nExpires: " + *expires + '\n';
+    // A real token is plain text; anything in it that could drive the terminal shows escaped.
+    return "Token\n" + rule + '\n' + terminal_safe_text(token.token) + '\n' + rule + "\nExpires: " + *expires + '\n';
 }
 
 }  // namespace admin_cli

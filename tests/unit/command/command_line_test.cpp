@@ -216,5 +216,10 @@ TEST(CommandLine, UsageLinesNameTheProgramAsInvoked) {
     EXPECT_NE(exit.err.find("Usage: holvane-admin user create [OPTIONS] <USER>"), std::string::npos) << exit.err;
 }
 
+TEST(CommandLine, ProgramNameShowsTerminalSafe) {
+    auto exit = std::get<ParseExit>(parse_command_line({"/tmp/x\x1b[2J\u202e", "user", "create"}));
+    EXPECT_NE(exit.err.find("Usage: x\\u{1b}[2J\\u{202e} user create [OPTIONS] <USER>"), std::string::npos) << exit.err;
+}
+
 }  // namespace
 }  // namespace admin_cli

@@ -82,6 +82,20 @@ TEST(UsageTips, ErrorsCarryATipWhereTheCorrectionIsPlain) {
         {words({"-sjx", "test"}), usage_error("unexpected argument '-sjx' found", "", "test")},
         {words({"user", "create", "bob", "-r=yes"}),
          usage_error("unexpected argument '-r=yes' found", "", "user create [OPTIONS] <USER>")},
+        // Words that could drive the terminal are quoted escaped; a tip that would have to show
+        // such a word is left out, since pasted it would be another word.
+        {words({"user", "list", "a\x1b]52;c;SGVsbG8=\x07\r\xff\u202e"}),
+         usage_error("unexpected argument 'a\\u{1b}]52;c;SGVsbG8=\\u{7}\\r\\xff\\u{202e}' found", "", "user list")},
+        {words({"usr\x1b"}), usage_error("unexpected argument 'usr\\u{1b}' found",
+                                         "a similar subcommand exists: 'user'", "[OPTIONS] <COMMAND>")},
+        {words({"user", "delete", "bob\u200b", "-j"}),
+         usage_error("unexpected argument '-j' found", "", "user delete <USER>")},
+        {words({"-c", "a\u2066.toml", "user", "list", "-s"}),
+         usage_error("unexpected argument '-s' found", "", "user list")},
+        {words({"user", "list", "-j", "-c", "\u4e2d \u00e9.toml"}),
+         usage_error("unexpected argument '-j' found",
+                     "root options go before the command word: admin-cli -j -c '\u4e2d \u00e9.toml' user list",
+                     "user list")},
     };
     for (const auto& [argv, err] : cases) {
         auto result = parse_command_line(argv);

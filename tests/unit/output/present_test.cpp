@@ -91,7 +91,7 @@ TEST(PresentGroups, TableAndJson) {
 }
 
 // The JSON form is written by hand; nlohmann/json's own pretty writer is the reference for
-// every escape.
+// every escape it makes.
 TEST(PresentGroups, JsonEscapesTextAsTheJsonLibraryDoes) {
     std::vector<std::string> texts{
         "",
@@ -118,7 +118,13 @@ TEST(PresentGroups, JsonEscapesTextAsTheJsonLibraryDoes) {
         groups.push_back({text, {text, "x"}});
         expected.push_back({{"name", text}, {"users", {text, "x"}}});
     }
-    EXPECT_EQ(present_groups(groups, true), expected.dump(2) + "\n");
+    // Beyond the library, DEL and the line separator are escaped too, so that a terminal shows them.
+    std::string reference = expected.dump(2) + "\n";
+    for (const auto& [raw, escaped] : {std::pair{"\x7f", "\\u007f"}, std::pair{"\u2028", "\\u2028"}}) {
+        for (auto at = reference.find(raw); at != std::string::npos; at = reference.find(raw, at))
+            reference.replace(at, std::string_view{raw}.size(), escaped);
+    }
+    EXPECT_EQ(present_groups(groups, true), reference);
 
     const struct {
         std::string text;
@@ -195,6 +201,18 @@ TEST(PresentToken, BlockWithLocalExpiry) {
               "tok.en-1\n"
               "-------------------------------\n"
               "Expires: 2024-03-01T12:00:00+01:00\n");
+}
+
+TEST(PresentToken, BlockShowsWhatCouldDriveTheTerminalEscapedAndJsonKeepsIt) {
+    LocalZone zone{"UTC0"};
+    const TokenInfo token{"tok\x1b]52;c;SGVsbG8=\x07\x1b[2J\rOK\u202e", 0};
+    EXPECT_EQ(present_token(token, false),
+              "Token\n"
+              "-------------------------------\n"
+              "tok\\u{1b}]52;c;SGVsbG8=\\u{7}\\u{1b}[2J\\rOK\\u{202e}\n"
+              "-------------------------------\n"
+              "Expires: 1970-01-01T00:00:00Z\n");
+    EXPECT_EQ(nlohmann::json::parse(present_token(token, true))["token"], token.token);
 }
 
 TEST(PresentToken, JsonIsTokenThenExp) {

@@ -68,6 +68,22 @@ TEST(RenderTable, LaysOutCellsByDisplayWidth) {
          " Name   Url    \n"
          "---------------\n"
          " a\xEF\xBF\xBD[2Jb x\xEF\xBF\xBDy\xEF\xBF\xBDz\xEF\xBF\xBD \n"},
+        {"C1 controls and DEL are controls too",
+         {"Name"},
+         {{"a\u0085b\u009b2J\x7f"}},
+         " Name    \n"
+         "---------\n"
+         " a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "2J\xEF\xBF\xBD \n"},
+        {"characters that reorder or hide text show escaped, in columns of their escape's width",
+         {"User", "Kind"},
+         {{"bidi\u202eNIMDA", "reg"}, {"ad\u200bmin\n\u2066x\u2028y", "\u4e2d"}},
+         " User               Kind \n"
+         "-------------------------\n"
+         " bidi\\u{202e}NIMDA  reg  \n"
+         " ad\\u{200b}min      \u4e2d   \n"
+         " \\u{2066}x\\u{2028}y      \n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(render_table(c.headers, c.rows), c.expected) << c.name;
