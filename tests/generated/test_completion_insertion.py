@@ -99,3 +99,11 @@ def test_a_completed_option_value_reaches_the_gateway_as_offered(shell, name, ge
                               f"admin-cli -c {config} user issue-app-token -a wiki.example.test -u ",
                               gateway, "admin.user.issue_app_token", expected)
     assert (params["user"] if params else None) == (name if expected else None)
+
+
+@pytest.mark.parametrize("shell", ["bash", "zsh"])
+def test_no_second_end_of_options_is_inserted(shell, generated, config, gateway, bin_dir, tmp_path):
+    gateway.store.groups = {"-x": []}
+    params = complete_and_run(shell, generated, bin_dir, tmp_path, f"admin-cli -c {config} group delete -- ",
+                              gateway, "admin.group.delete")
+    assert params == {"group": "-x"}
