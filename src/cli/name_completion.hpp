@@ -20,11 +20,12 @@ class io_context;
 namespace admin_cli {
 
 // The names, one a line, from at most one list call of at most one second. Empty on every
-// failure: no configuration, no key file (none is created), no answer, an unknown list word.
+// failure: no configuration, no key file (none is created), a configuration or key file that is
+// not a regular file (not read), no answer, an unknown list word.
 std::string complete_names(const std::vector<std::string>& arguments, boost::asio::io_context& io);
 
-// The whole hidden command: standard error silenced, the process ended after one second
-// whatever it waits for, the names written to standard output. Returns the exit status.
+// The whole hidden command: standard error silenced, the names written to standard output.
+// Returns the exit status.
 int run_name_completion(const std::vector<std::string>& arguments, boost::asio::io_context& io);
 
 }  // namespace admin_cli

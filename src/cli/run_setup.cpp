@@ -39,7 +39,10 @@ RpcClient make_run_client(const ClientConfig& config, std::unique_ptr<HttpTransp
 }
 
 Run build_run(const std::string& config_path, boost::asio::io_context& io, const RunOptions& options) {
-    LoadedConfiguration configuration = load_run_configuration(config_path);
+    return build_run(load_run_configuration(config_path), io, options);
+}
+
+Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, const RunOptions& options) {
     std::optional<RequestSigner> signer = load_run_key(configuration.config, options.key_access);
     const bool signs = signer.has_value();
     const TransportOptions transport_options{

@@ -56,4 +56,7 @@ SignRequest signing_step(std::optional<RequestSigner> signer);
 
 Run build_run(const std::string& config_path, boost::asio::io_context& io, const RunOptions& options = {});
 
+// The same from a configuration already loaded, for a caller that looks at it first.
+Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, const RunOptions& options = {});
+
 }  // namespace admin_cli

@@ -1,5 +1,6 @@
 #include "config/nesting_guard.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace admin_cli {
@@ -9,15 +10,21 @@ namespace {
 // (four kinds, two of them spanning lines) and comments, whose brackets and '.' build nothing;
 // table headers; where keys and values stand; and the arrays and inline tables that are open,
 // across lines included. Depths count from the root table (0): a key's value lies one level
-// below its table per key part, an array's elements one below the array.
+// below its table per key part, an array's elements one below the array. An element or inline
+// table member exists only once something other than the closing bracket follows, so an empty
+// array or inline table adds no level, as a TOML reader's tree has none for it.
 class NestingDepthTracker {
   public:
     explicit NestingDepthTracker(std::string_view text) : text_(text) {}
 
     bool exceeds_bound() {
         while (pos_ < text_.size()) {
-            if (depth_ > kMaxNestingDepth) return true;
             const char c = text_[pos_];
+            if (awaited_ && !is_blank_or_close(c)) {
+                depth_ = *awaited_;
+                awaited_.reset();
+            }
+            if (depth_ > kMaxNestingDepth) return true;
             if (c == '\n') {
                 end_line();
             } else if (c == '#') {
@@ -45,6 +52,10 @@ class NestingDepthTracker {
         std::size_t depth;  // of the array or inline table itself
     };
 
+    static bool is_blank_or_close(char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == ']' || c == '}';
+    }
+
     void end_line() {
         // Only an open array (or an inline table around it) goes on over the line's end.
         if (open_.empty()) context_ = Context::line_start;
@@ -56,10 +67,15 @@ class NestingDepthTracker {
         depth_ = table_depth + 1;
     }
 
-    // An array's elements lie one level below it.
-    void start_element() {
+    // An array's elements lie one level below it; an inline table's keys too.
+    void await_element() {
         context_ = Context::value;
-        depth_ = open_.back().depth + 1;
+        awaited_ = open_.back().depth + 1;
+    }
+
+    void await_member() {
+        context_ = Context::key;
+        awaited_ = open_.back().depth + 1;
     }
 
     void structural(char c) {
@@ -98,9 +114,9 @@ class NestingDepthTracker {
         if (c == '[' || c == '{') {
             open_.push_back({c, depth_});
             if (c == '{')
-                start_key(depth_);
+                await_member();
             else
-                start_element();
+                await_element();
             return;
         }
         if (open_.empty()) return;
@@ -108,13 +124,15 @@ class NestingDepthTracker {
             close();
         } else if (c == ',') {
             if (open_.back().bracket == '{')
-                start_key(open_.back().depth);
+                await_member();
             else
-                start_element();
+                await_element();
         }
     }
 
     void close() {
+        depth_ = open_.back().depth;
+        awaited_.reset();
         open_.pop_back();
         context_ = Context::value;
     }
@@ -159,9 +177,10 @@ class NestingDepthTracker {
     std::string_view text_;
     std::size_t pos_ = 0;
     Context context_ = Context::line_start;
-    std::size_t table_depth_ = 0;  // of the table the last header named; the root is 0
-    std::size_t depth_ = 0;        // of the key part, header part or value being read
-    std::vector<Open> open_;       // the arrays and inline tables of the value being read
+    std::size_t table_depth_ = 0;         // of the table the last header named; the root is 0
+    std::size_t depth_ = 0;               // of the key part, header part or value being read
+    std::vector<Open> open_;              // the arrays and inline tables of the value being read
+    std::optional<std::size_t> awaited_;  // the depth of the element or member a bracket or ',' opened
 };
 
 }  // namespace

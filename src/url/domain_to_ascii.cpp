@@ -20,14 +20,27 @@ bool is_a_label(std::string_view label) {
     return label.size() >= 4 && ascii_lowercase(label.substr(0, 4)) == "xn--";
 }
 
+// The separators UTS #46 maps to '.': the full stop, the ideographic, full-width and
+// half-width ideographic full stops.
+constexpr std::string_view kLabelSeparators[] = {".", "\xe3\x80\x82", "\xef\xbc\x8e", "\xef\xbd\xa1"};
+
+std::size_t separator_length_at(std::string_view text, std::size_t at) {
+    for (const std::string_view separator : kLabelSeparators)
+        if (text.substr(at, separator.size()) == separator) return separator.size();
+    return 0;
+}
+
 template <class Visit>
 void for_each_label(std::string_view domain, Visit visit) {
-    for (std::size_t start = 0;;) {
-        const auto dot = domain.find('.', start);
-        visit(domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) return;
-        start = dot + 1;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < domain.size(); ++at) {
+        const std::size_t length = separator_length_at(domain, at);
+        if (length == 0) continue;
+        visit(domain.substr(start, at - start));
+        start = at + length;
+        at = start - 1;
     }
+    visit(domain.substr(start));
 }
 
 using Converter = int (*)(const char*, char**, int);
@@ -56,23 +69,29 @@ bool is_valid_a_label(std::string_view label) {
 }  // namespace
 
 std::string domain_to_ascii(std::string_view domain) {
-    bool has_a_label = false;
-    for_each_label(domain, [&](std::string_view label) { has_a_label = has_a_label || is_a_label(label); });
-    if (is_ascii(domain) && !has_a_label) return ascii_lowercase(domain);
     // The library reads C strings: a NUL would cut the name short unseen.
     if (domain.find('\0') != std::string_view::npos) fail_url("invalid domain character");
-    // Each "xn--" label on its own first, so that a bad one is named as such; the labels that
-    // come out are checked again, since mapping may have made one ("ｘｎ--").
-    auto check_a_labels = [](std::string_view name) {
-        for_each_label(name, [](std::string_view label) {
-            if (is_a_label(label) && !(is_ascii(label) && is_valid_a_label(label))) fail_url("invalid Punycode label");
-        });
-    };
-    check_a_labels(domain);
-    auto converted = idna_to_ascii(std::string{domain});
-    if (!converted) fail_url("invalid international domain name");
-    check_a_labels(*converted);
-    return *converted;
+    // The whole name is mapped first, label by label between the separators UTS #46 maps to '.':
+    // an ASCII label is only made lower case (no IDNA2008 rule applies to it because another
+    // label is international), the others go through the library.
+    std::string mapped;
+    bool first = true;
+    for_each_label(domain, [&](std::string_view label) {
+        if (!first) mapped += '.';
+        first = false;
+        if (is_ascii(label)) {
+            mapped += ascii_lowercase(label);
+            return;
+        }
+        const auto converted = idna_to_ascii(std::string{label});
+        if (!converted) fail_url("invalid international domain name");
+        mapped += *converted;
+    });
+    // "xn--" labels are checked as mapping left them ("ｘｎ--", or one holding a soft hyphen).
+    for_each_label(mapped, [](std::string_view label) {
+        if (is_a_label(label) && !is_valid_a_label(label)) fail_url("invalid Punycode label");
+    });
+    return mapped;
 }
 
 }  // namespace admin_cli

@@ -3,7 +3,8 @@ generated table of hosts and redirect references (fixed seed, so every run check
 
 Usage: url_differential.py PROBE [NODE]. Fails on any disagreement except the documented
 refusals: credentials, schemes other than http and https, and international names that
-libidn2 (IDNA2008) refuses where UTS #46 alone accepts them."""
+libidn2 (IDNA2008) refuses where UTS #46 alone accepts them. Cases marked "strict" are built
+from letters both readings take, so only their credentials may be refused."""
 
 import collections
 import json
@@ -35,9 +36,11 @@ DOCUMENTED_REFUSALS = {
 }
 
 
-def is_documented(ours, node):
+def is_documented(case, ours, node):
     if "error" not in ours or "error" in node:
         return False
+    if case.get("strict"):
+        return ours["error"] == "builder error: credentials in the URL are not supported" and node["credentials"]
     if ours["error"].startswith("builder error: unsupported scheme "):
         return node["protocol"] not in ("http:", "https:")
     check = DOCUMENTED_REFUSALS.get(ours["error"])
@@ -130,21 +133,68 @@ def domain_like(rng):
     return ".".join(labels)
 
 
+# Letters every reading takes in a label.
+VALID_LETTERS = "äöüßçéñαβγабв中文字域名"
+
+# The separators UTS #46 maps to '.': names are mapped whole before their labels are checked.
+IDNA_DOTS = [".", ".", "\uff0e", "\u3002", "\uff61"]
+
+# ASCII labels that IDNA2008 would refuse but the URL Standard's reading accepts.
+ODD_ASCII_LABELS = ["-a", "a-", "-", "ab--c", "a--", "--a", "_x", "a" * 64, "0" * 70 + "1", "0x" + "0" * 66 + "7f"]
+
+
+def soft_hyphened(label, rng):
+    at = rng.randint(0, len(label))
+    return label[:at] + "\u00ad" + label[at:]
+
+
+def mapped_first_like(rng):
+    """Names whose reading depends on mapping the whole name first: IDNA dots between labels,
+    soft hyphens and full-width letters in "xn--" labels, ASCII labels beside international ones."""
+    labels = []
+    for _ in range(rng.randint(2, 4)):
+        kind = rng.random()
+        if kind < 0.25:
+            labels.append("".join(rng.choice(VALID_LETTERS) for _ in range(rng.randint(1, 4))))
+        elif kind < 0.5:
+            label = punycode_label(rng, VALID_LETTERS)
+            if rng.random() < 0.7:
+                label = soft_hyphened(label, rng)
+            if rng.random() < 0.3:
+                label = rng.choice(["XN", "\uff58\uff4e", "Xn"]) + label[2:]
+            labels.append(label)
+        elif kind < 0.75:
+            labels.append(rng.choice(ODD_ASCII_LABELS))
+        else:
+            labels.append(rng.choice(["127", "0", "1", "0x7f", "example", "\uff25\uff38\uff21\uff2d\uff30\uff2c\uff25"]))
+    host = labels[0]
+    for label in labels[1:]:
+        host += rng.choice(IDNA_DOTS) + label
+    return host + rng.choice(["", "", "", ".", "\u3002"])
+
+
 def host_case(rng):
     kind = rng.random()
-    if kind < 0.3:
+    if kind < 0.25:
         host = ipv4_like(rng)
-    elif kind < 0.45:
+    elif kind < 0.37:
         host = ipv6_like(rng)
+    elif kind < 0.55:
+        host = mapped_first_like(rng)
     else:
         host = domain_like(rng)
+    # A name of valid letters and ASCII labels leaves the client no documented reason to refuse it.
+    strict = kind >= 0.37 and kind < 0.55
     if rng.random() < 0.1:
         host = "".join(rng.choice(["%", ""]) + (format(ord(c), "02X") if ord(c) < 128 and rng.random() < 0.5 else c)
                        for c in host)
     user_info = rng.choice([""] * 40 + ["@", ":@", "::@", "u@", "u:p@", ":p@", "@@", "%40@"])
     port = rng.choice([""] * 16 + [":", ":80", ":0080", ":443", ":8443", ":65535", ":65536", ":x", ":-1"])
     scheme = rng.choice(["http://", "http://", "https://", "HTTP://", "http:", "http:\\\\", "https:/"])
-    return {"input": scheme + user_info + host + port + rng.choice(["/", "/x", "?q", "#f", ""])}
+    case = {"input": scheme + user_info + host + port + rng.choice(["/", "/x", "?q", "#f", ""])}
+    if strict:
+        case["strict"] = True
+    return case
 
 
 REFERENCE_STARTS = [
@@ -189,7 +239,7 @@ def main():
         elif mine.get("href") is not None and mine.get("href") == reference.get("href"):
             agreed += 1
             accepted += 1
-        elif is_documented(mine, reference):
+        elif is_documented(case, mine, reference):
             documented[mine["error"].split(" scheme ")[0] + (" scheme" if " scheme " in mine["error"] else "")] += 1
         else:
             faults.append((case, mine, reference))

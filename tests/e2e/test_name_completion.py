@@ -1,6 +1,9 @@
 """The hidden command behind the shell completions: the gateway's names, one a line, from the
 configuration and key a run would use, and nothing at all whenever anything goes wrong."""
+import os
+import signal
 import socket
+import time
 from pathlib import Path
 
 import pytest
@@ -73,14 +76,24 @@ def test_prints_nothing_on_failure(gateway, config, tmp_path, case):
     assert (result.stdout, result.stderr) == ("", "")
 
 
-def test_gives_up_on_a_gateway_that_does_not_answer(admin_key_file, tmp_path):
+def block_sigalrm():
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
+
+
+def ignore_sigalrm():
+    signal.signal(signal.SIGALRM, signal.SIG_IGN)
+
+
+# However the inherited mask and dispositions treat SIGALRM, the request's own deadline holds.
+@pytest.mark.parametrize("signals", [None, block_sigalrm], ids=["inherited", "SIGALRM blocked"])
+def test_gives_up_on_a_gateway_that_does_not_answer(admin_key_file, tmp_path, signals):
     with socket.socket() as silent:
         silent.bind(("127.0.0.1", 0))
         silent.listen()
         url = f"http://127.0.0.1:{silent.getsockname()[1]}"
         config = client_file(tmp_path / "client.toml", url, str(admin_key_file), extra='timeout = "1h"\n')
         # The configured hour is not waited for; the subprocess limit only catches a hang.
-        result = run([HIDDEN, "users", "-c", str(config)], timeout=20)
+        result = run([HIDDEN, "users", "-c", str(config)], preexec_fn=signals, timeout=20)
     assert (result.stdout, result.stderr) == ("", "")
 
 
@@ -95,3 +108,29 @@ def test_leaves_out_names_a_line_cannot_hold(gateway, config):
 def test_is_hidden_from_help():
     result = run(["--help"])
     assert HIDDEN not in result.stdout
+
+
+@pytest.fixture
+def held_fifo(tmp_path):
+    """A FIFO that a writer holds open without ever writing: a read of it waits for ever."""
+    path = tmp_path / "fifo"
+    os.mkfifo(path)
+    writer = os.open(path, os.O_RDWR)
+    yield path
+    os.close(writer)
+
+
+@pytest.mark.parametrize("signals", [block_sigalrm, ignore_sigalrm], ids=["SIGALRM blocked", "SIGALRM ignored"])
+@pytest.mark.parametrize("fifo_is", ["configuration", "key file"])
+def test_a_file_that_is_not_regular_is_not_read(gateway, held_fifo, tmp_path, signals, fifo_is):
+    if fifo_is == "configuration":
+        config = held_fifo
+    else:
+        config = client_file(tmp_path / "client.toml", gateway.url, str(held_fifo))
+    start = time.monotonic()
+    result = run([HIDDEN, "groups", "-c", str(config)], preexec_fn=signals, timeout=20)
+    elapsed = time.monotonic() - start
+    assert (result.status, result.stdout, result.stderr) == (0, "", "")
+    assert elapsed < 1.5
+    assert gateway.requests == []
+

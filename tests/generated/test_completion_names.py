@@ -86,6 +86,7 @@ PLACES = [
     ("group delete ", GROUPS),
     ("group add-user ", GROUPS),
     ("group remove-user release-crew ", USERS),
+    ("group add-user -- release-crew ", USERS),  # after "--" every word is positional
     ("user password ", USERS),
     ("user invalidate de", ["deploy-bot"]),
     ("user issue-app-token --user ", USERS),

@@ -83,9 +83,11 @@ std::string bash_completion() {
     return R"sh(# bash completion for admin-cli                                      -*- shell-script -*-
 # Generated from the program's command table.
 
-# Offers the names of one list the gateway knows (groups, users, hosts) that start with $cur.
-# The program asks the gateway with the configuration the line names; on any failure, or
-# without a key file, it prints nothing, and nothing is offered.
+# Offers the names of one list the gateway knows (groups, users, hosts) that start with $cur,
+# quoted so that the word reaches the program as the name. As a positional argument ($2 is
+# "operand"), a name starting with '-' would be read as an option: "-- " goes before it unless
+# the line has ended its options already. The program asks the gateway with the configuration
+# the line names; on any failure, or without a key file, it prints nothing, and nothing is offered.
 __admin_cli_names() {
     local name quoted line_words=("${words[@]:1:cword-1}")
     line_words=("${line_words[@]/#\~\//$HOME/}")
@@ -95,6 +97,7 @@ __admin_cli_names() {
     for name in "${found[@]}"; do
         [[ $name == "$cur"* ]] || continue
         printf -v quoted '%q' "$name"
+        [[ $2 == operand && -z $ended && $name == -* ]] && quoted="-- $quoted"
         COMPREPLY+=("$quoted")
     done
 }
@@ -121,8 +124,12 @@ _admin_cli() {
 
     # The command the words so far have entered, and how many of its positional arguments are
     # given; option values are not command words. After `help`, the words name a command.
-    local path="" helping="" given=0 i
+    local path="" helping="" given=0 ended="" i
     for ((i = 1; i < cword; i++)); do
+        if [[ -n $ended ]]; then
+            ((given++))  # after "--", every word is a positional argument
+            continue
+        fi
         if [[ -n $helping ]]; then
             case "$path:${words[i]}" in
                 )sh" +
@@ -131,6 +138,7 @@ _admin_cli() {
             continue
         fi
         case "$path:${words[i]}" in
+            ?*:--) ended=1 ;;
             *:--*=*) ;;  # "--name=value": the value is in the word
             )sh" +
            value_patterns(is_value) + R"sh() ((i++)) ;;
@@ -166,14 +174,14 @@ _admin_cli() {
     esac
     if [[ -n $helping ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
-    elif [[ $cur == -* ]]; then
+    elif [[ -z $ended && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif [[ -n $group ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands help" -- "$cur")
     else
         local -a lists=($positionals)
         local list=${lists[given]:--}
-        [[ $list != - ]] && __admin_cli_names "$list"
+        [[ $list != - ]] && __admin_cli_names "$list" operand
     fi
 } &&
     complete -F _admin_cli admin-cli

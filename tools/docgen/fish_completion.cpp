@@ -23,10 +23,14 @@ std::string at(const CommandEntry& command) {
     return at("__admin_cli_at " + fish_word(command.path));
 }
 
+enum class Place { OptionValue, Operand };
+
 // " -a '(__admin_cli_names LIST)'" for a value the gateway knows, else nothing.
-std::string names_argument(OperandKind kind) {
+std::string names_argument(OperandKind kind, Place place = Place::OptionValue) {
     const std::string_view list = name_list_of(kind);
-    return list.empty() ? "" : " -a " + fish_word("(__admin_cli_names " + std::string{list} + ")");
+    if (list.empty()) return "";
+    const std::string operand = place == Place::Operand ? " operand" : "";
+    return " -a " + fish_word("(__admin_cli_names " + std::string{list} + operand + ")");
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ std::string fish_completion() {
             lines += line + " -d " + fish_word(option.summary) + "\n";
         }
         for (std::size_t i = 0; i < command.positionals.size(); ++i) {
-            const std::string names = names_argument(command.positionals[i].kind);
+            const std::string names = names_argument(command.positionals[i].kind, Place::Operand);
             if (names.empty()) continue;
             lines += at("__admin_cli_arg " + fish_word(command.path) + " " + std::to_string(i)) + names + "\n";
         }
@@ -121,13 +125,17 @@ end
 
 # The names of one list the gateway knows (groups, users, hosts). The program asks the gateway
 # with the configuration the line names; on any failure, or without a key file, it prints
-# nothing, and nothing is offered.
+# nothing, and nothing is offered. fish inserts a leading '~' unescaped, which it would then
+# expand to a home directory, so such names are left out; so are names starting with '-' as a
+# positional argument ($argv[2] is "operand"), which the program would read as options.
 function __admin_cli_names
     command -q admin-cli; or return
     set -l words (commandline -opc)
     set -e words[1]
+    set -l left_out '^~'
+    test "$argv[2]" = operand; and set left_out '^[~-]'
     command admin-cli )" +
-           std::string{kCompleteNamesWord} + R"( $argv[1] $words 2>/dev/null
+           std::string{kCompleteNamesWord} + R"( $argv[1] $words 2>/dev/null | string match -rv -- $left_out
 end
 
 # Nothing is offered for plain names, and no file names by default.

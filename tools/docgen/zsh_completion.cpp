@@ -19,11 +19,14 @@ std::string zsh_quoted(std::string_view text) {
     return out;
 }
 
+enum class Place { OptionValue, Operand };
+
 // The action that offers a value of `kind`: file names, the gateway's names, or nothing.
-std::string value_action(OperandKind kind) {
+std::string value_action(OperandKind kind, Place place = Place::OptionValue) {
     if (kind == OperandKind::File) return "_files";
     const std::string_view list = name_list_of(kind);
-    return list.empty() ? " " : "__admin_cli_names " + std::string{list};
+    if (list.empty()) return " ";
+    return "__admin_cli_names " + std::string{list} + (place == Place::Operand ? " operand" : "");
 }
 
 std::string function_name(const CommandEntry& command) {
@@ -65,7 +68,8 @@ std::string function_for(const CommandView& view) {
     for (const OptionEntry& option : command.options) out += "        " + option_argument(option) + " \\\n";
     out += "        '(- *)'{-h,--help}'[Print help]'";
     for (const PositionalEntry& positional : command.positionals)
-        out += " \\\n        ':" + zsh_quoted(positional.value_name) + ":" + value_action(positional.kind) + "'";
+        out += " \\\n        ':" + zsh_quoted(positional.value_name) + ":" +
+               value_action(positional.kind, Place::Operand) + "'";
     if (!view.is_group()) return out + "\n}\n\n";
 
     out += " \\\n        ':command:->command' \\\n        '*::arg:->args'\n";
@@ -107,9 +111,13 @@ std::string help_function() {
 // Offers the names of one list the gateway knows (groups, users, hosts). The program asks the
 // gateway with the configuration the line names (a -c before the command word); on any
 // failure, or without a key file, it prints nothing, and nothing is offered.
-// _arguments puts its own compadd options before the list word.
+// _arguments puts its own compadd options before the list word. As a positional argument (a
+// last word "operand"), a name starting with '-' would be read as an option: "-- " goes before
+// it unless the line has one already.
 std::string names_function() {
     return R"zsh(__admin_cli_names() {
+    local operand=
+    [[ ${@[-1]} == operand ]] && operand=1 && set -- "${@[1,-2]}"
     local list=${@[-1]}
     local -a line_words names
     line_words=(${(Q)${(z)LBUFFER}})
@@ -118,6 +126,11 @@ std::string names_function() {
     line_words=("${(@)line_words/#\~\//$HOME/}")
     names=(${(f)"$(command admin-cli )zsh" +
            std::string{kCompleteNamesWord} + R"zsh( $list "${line_words[@]}" 2>/dev/null)"})
+    if [[ -n $operand ]] && (( ! ${line_words[(I)--]} )); then
+        local -a dashed=(${(M)names:#-*})
+        names=(${names:#-*})
+        (( $#dashed )) && compadd "${@[1,-2]}" -P '-- ' -a dashed
+    fi
     compadd "${@[1,-2]}" -a names
 }
 

@@ -62,6 +62,11 @@ TEST(NestingGuard, RefusesNestingPastTheBound) {
         {"inline table in an array after a float", "v = [1.5, { " + dotted(kBound) + " = 1 }]\n"},
         {"after a multi-line string", "s = \"\"\"\n]]]\n\"\"\"\n" + dotted(kBound + 1) + " = 1\n"},
         {"after a multi-line array", "v = [\n1.5,\n]\n" + dotted(kBound + 1) + " = 1\n"},
+        {"an element in an array at the bound", dotted(kBound) + " = [1]\n"},
+        {"an empty array in an array at the bound", dotted(kBound) + " = [ [] ]\n"},
+        {"a member in an inline table at the bound", dotted(kBound) + " = { a = 1 }\n"},
+        {"an element after a comment, over lines", dotted(kBound) + " = [ # c\n\n 'x' ]\n"},
+        {"a second element after an empty one", dotted(kBound - 1) + " = [ [], [1] ]\n"},
     };
     for (const auto& [reason, text] : refused) EXPECT_TRUE(nests_too_deeply(text)) << reason;
 }
@@ -77,6 +82,11 @@ TEST(NestingGuard, AcceptsOrdinaryAndBoundDepth) {
         {"one key per line", repeated("a.a.a.a = 1\n", 20'000)},
         {"a header per line", repeated("[t.t.t]\n", 20'000)},
         {"dotted key at the bound", dotted(kBound) + " = 1\n"},
+        {"empty array at the bound", dotted(kBound) + " = []\n"},
+        {"empty inline table at the bound", dotted(kBound) + " = {}\n"},
+        {"empty array over lines with a comment, at the bound", dotted(kBound) + " = [ # c\n\n ]\nb = 1\n"},
+        {"empty arrays in an array, at the bound", dotted(kBound - 1) + " = [ [], [ ], ]\n"},
+        {"empty inline table in an inline table, at the bound", dotted(kBound - 2) + " = { a = {} }\n"},
         {"header and key together at the bound", "[" + dotted(kBound / 2) + "]\n" + dotted(kBound / 2) + " = 1\n"},
         {"arrays of inline tables over lines, at the bound", arrays_of_inline_tables(levels_within_bound(10), 10)},
         {"a shallow header after a deep one", "[" + dotted(kBound) + "]\n[b]\n" + dotted(kBound - 1) + " = 1\n"},

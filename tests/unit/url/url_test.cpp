@@ -46,6 +46,27 @@ TEST(HttpUrl, NormalisesAndKeepsThePathAsWritten) {
         {"http://\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97\xe3\x80\x82"
          "1/",
          "http://127.0.0.1/", "/", "127.0.0.1"},
+        // The whole name is mapped before any label is checked: every IDNA dot separates labels,
+        // a soft hyphen vanishes from an "xn--" label, and an ASCII label is left as ASCII labels
+        // are (no hyphen or length rule) though another label is international.
+        {"http://xn--zca\xef\xbc\x8e"
+         "example/",
+         "http://xn--zca.example/", "/", "xn--zca.example"},
+        {"http://xn--zca\xe3\x80\x82"
+         "example\xef\xbd\xa1"
+         "test/",
+         "http://xn--zca.example.test/", "/", "xn--zca.example.test"},
+        {"http://XN--Z\xc2\xad"
+         "CA.example/",
+         "http://xn--zca.example/", "/", "xn--zca.example"},
+        {"http://\xef\xbc\xa5\xef\xbc\xb8\xef\xbc\xa1\xef\xbc\xad\xef\xbc\xb0\xef\xbc\xac\xef\xbc\xa5.-a/",
+         "http://example.-a/", "/", "example.-a"},
+        {"http://\xc3\xa4.-a-.a--b/", "http://xn--4ca.-a-.a--b/", "/", "xn--4ca.-a-.a--b"},
+        {"http://127\xe3\x80\x82"
+         "0\xe3\x80\x82"
+         "0\xe3\x80\x82"
+         "0000000000000000000000000000000000000000000000000000000000000000000001/",
+         "http://127.0.0.1/", "/", "127.0.0.1"},
         // IPv6 literals are written as URL parsers write them, never with a dotted tail.
         {"http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/", "/", "[::ffff:7f00:1]"},
         {"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]/", "/", "[1:0:0:2::3]"},
