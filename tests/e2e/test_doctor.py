@@ -558,3 +558,12 @@ def test_slow_proxy_and_slow_gateway_together_exceed_the_time_out(tls_gateway, t
     assert (status, call["status"]) == (1, "fail")
     assert re.search(r"tunnel 1\d\d\d ms.*reply 1\d\d\d ms\), over the time-out of 2 s", call["detail"]), call
     assert re.search(r"the slow steps: tunnel 1\d\d\d ms and reply 1\d\d\d ms", call["hint"]), call
+
+
+def test_help_describes_the_doctor_alone(tmp_path):
+    doctor_help = run_with(tmp_path / "none.toml", ["help", "doctor"])
+    assert doctor_help.status == 0
+    first, blank, usage = doctor_help.stdout.splitlines()[:3]
+    assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor")
+    # The commands of the original tree keep help pages without a description.
+    assert run_with(tmp_path / "none.toml", ["help", "test"]).stdout.startswith("Usage: admin-cli test")
