@@ -92,7 +92,9 @@ std::string exempting_entry(const ProxyEnvironment& proxies, const Url& url) {
     std::string_view rest = proxies.no_proxy;
     while (!rest.empty()) {
         const std::size_t comma = std::min(rest.find(','), rest.size());
-        const std::string_view entry = rest.substr(0, comma);
+        std::string_view entry = rest.substr(0, comma);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
         if (bypasses_proxy(entry, url.host)) return std::string{entry};
         rest.remove_prefix(std::min(comma + 1, rest.size()));
     }

@@ -1,6 +1,6 @@
 #include "output/doctor_report.hpp"
 
-#include "core/terminal_text.hpp"
+#include "core/error.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -11,10 +11,23 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A path or a peer's text may hold line breaks or terminal controls; they show escaped, while
-// quotes around words stay as they are.
+// A path or a peer's text may hold line breaks or terminal controls; they show escaped as in
+// any quoted text, while quotes around words stay plain: the row itself is not quoted.
 std::string one_line(std::string_view text) {
-    return terminal_safe_text(text);
+    const std::string escaped = quote_escaped(text);
+    const std::string_view inner = std::string_view{escaped}.substr(1, escaped.size() - 2);
+    std::string out;
+    out.reserve(inner.size());
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        // Escapes come in pairs: a backslash and the character it escapes.
+        if (inner[i] == '\\' && i + 1 < inner.size()) {
+            if (inner[i + 1] != '"') out += inner[i];
+            out += inner[++i];
+        } else {
+            out += inner[i];
+        }
+    }
+    return out;
 }
 
 // "8 checks: 6 ok, 1 warn, 1 fail", counting only the statuses that occur.

@@ -567,3 +567,17 @@ def test_help_describes_the_doctor_alone(tmp_path):
     assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor")
     # The commands of the original tree keep help pages without a description.
     assert run_with(tmp_path / "none.toml", ["help", "test"]).stdout.startswith("Usage: admin-cli test")
+
+
+@pytest.mark.parametrize("env, status, words", [
+    ({"http_proxy": "http://127.0.0.1:9", "NO_PROXY": "gw.example, 127.0.0.0/8"}, "ok",
+     "direct connection (NO_PROXY's entry \"127.0.0.0/8\" exempts the host)"),
+    ({"ALL_PROXY": "socks5://admin:hunter2@127.0.0.1:1080"}, "fail", "unsupported proxy scheme socks5 in ALL_PROXY"),
+    ({"http_proxy": "http://admin:hunter2@:99999"}, "fail", "builder error: invalid proxy URL in http_proxy"),
+])
+def test_endpoint_names_the_proxy_variable_or_the_no_proxy_entry(gateway, admin_key_file, tmp_path, env, status,
+                                                                 words):
+    code, rows = doctor(client_file(tmp_path, gateway.url, key_file=admin_key_file), env)
+    assert rows["endpoint"]["status"] == status
+    assert words in rows["endpoint"]["detail"]
+    assert "hunter2" not in json.dumps(rows)
