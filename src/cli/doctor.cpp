@@ -2,8 +2,10 @@
 
 #include "admin/request_signer.hpp"
 #include "cli/doctor_network.hpp"
+#include "cli/doctor_text.hpp"
 #include "cli/run_setup.hpp"
 #include "config/config_shape.hpp"
+#include "config/config_warnings.hpp"
 #include "config/load.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
@@ -15,8 +17,10 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -60,32 +64,74 @@ CheckRow configuration_row(const Args& args, const LoadedConfiguration& loaded) 
         row.status = CheckStatus::Warn;
         row.hint = "check the path given with -c: a run reads the gateway's file instead";
     }
+    // What `config check` warns about: a run goes on, but it is probably a mistake.
+    const std::vector<ConfigWarning> warnings = config_warnings(loaded);
+    for (const ConfigWarning& warning : warnings) row.detail += "; " + warning.key_path + ": " + warning.text;
+    if (!warnings.empty() && row.status == CheckStatus::Ok) {
+        row.status = CheckStatus::Warn;
+        row.hint = "a run works with this, but it is probably a mistake: correct it in " + loaded.file;
+    }
     return row;
 }
 
 struct Endpoint {
     CheckRow row;
     std::optional<Url> url;
+    std::string proxy_variable;
 };
 
-Endpoint endpoint_row(const ClientConfig& config, const ProxyEnvironment& proxies) {
+// The NO_PROXY entry that keeps `url` from the proxy it would otherwise take, or empty.
+std::string exempting_entry(const ProxyEnvironment& proxies, const Url& url) {
+    ProxyEnvironment without = proxies;
+    without.no_proxy.clear();
+    try {
+        if (!select_proxy(without, url)) return {};
+    } catch (const CoreError&) {
+        return {};
+    }
+    std::string_view rest = proxies.no_proxy;
+    while (!rest.empty()) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        std::string_view entry = rest.substr(0, comma);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+        if (bypasses_proxy(entry, url.host)) return std::string{entry};
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    return {};
+}
+
+Endpoint endpoint_row(const LoadedConfiguration& loaded, const ProxyEnvironment& proxies) {
+    const ClientConfig& config = loaded.config;
+    // The gateway's file has no url: it is made from its first listener.
+    const std::string origin = loaded.shape == ConfigShape::Gateway
+                                   ? " (made from the bind of the first [[listener]] in " + loaded.file + ")"
+                                   : std::string{};
     Url url;
     try {
         url = parse_url(endpoint_url(config.url, "admin.test"));
     } catch (const CoreError& error) {
-        return {fail("endpoint", "url '" + config.url + "': " + error.text(),
-                     "set url to the gateway's base URL, such as https://127.0.0.1:8443"),
-                std::nullopt};
+        return {fail("endpoint", "url \"" + without_user_info(config.url) + "\"" + origin + ": " + error.text(),
+                     loaded.shape == ConfigShape::Gateway
+                         ? "correct that listener's bind, or write a client file with url and name it with -c"
+                         : "set url to the gateway's base URL, such as https://127.0.0.1:8443"),
+                std::nullopt,
+                {}};
     }
     try {
         const std::optional<Proxy> proxy = select_proxy(proxies, url);
         std::string route = proxy ? "through the proxy " + proxy->address.text() + " from " + proxy->variable
                                   : std::string{"direct connection"};
-        return {{"endpoint", CheckStatus::Ok, url.text() + ", " + route, {}}, url};
+        if (const std::string entry = exempting_entry(proxies, url); !entry.empty())
+            route += " (NO_PROXY's entry \"" + entry + "\" exempts the host)";
+        return {{"endpoint", CheckStatus::Ok, url.text() + origin + ", " + route, {}},
+                url,
+                proxy ? proxy->variable : std::string{}};
     } catch (const CoreError& error) {
-        return {fail("endpoint", url.text() + ", proxy: " + error.text(),
-                     "correct or unset the proxy variable; only http:// proxies are supported"),
-                std::nullopt};
+        return {fail("endpoint", url.text() + origin + ", proxy: " + error.text(),
+                     "correct or unset that variable; only http:// proxies are supported"),
+                std::nullopt,
+                {}};
     }
 }
 
@@ -105,10 +151,45 @@ struct KeyCheck {
     std::optional<RequestSigner> signer;
 };
 
+std::string directory_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string{"/"} : path.substr(0, slash);
+}
+
+std::string current_user() {
+    return owner_name(::geteuid());
+}
+
+// A run creates a missing key in its directory, and fails (Io) where it cannot.
 KeyCheck missing_key(const std::string& path) {
+    const std::string directory = directory_of(path);
+    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        return {fail("key file",
+                     path + " does not exist, and its directory " + directory + " cannot be written (" +
+                         system_error_text(error) + "): a run fails creating it",
+                     "create " + directory + " and let " + current_user() + " write it (chown " + current_user() + " " +
+                         directory + "), or set key_file to a place it can write"),
+                std::nullopt};
+    }
     return {{"key file", CheckStatus::Warn, path + " does not exist",
              "a run creates it (mode 600); the gateway must then verify with that key"},
             std::nullopt};
+}
+
+// Why a key file that exists does not load, and what fixes it without losing the key the
+// gateway verifies with.
+std::string unusable_key_hint(const std::string& path, const struct stat& status, const CoreError& error) {
+    if (S_ISDIR(status.st_mode)) return "key_file must name the key file itself, not a directory";
+    if (error.kind() == ErrorKind::Io) {
+        const std::string user = current_user();
+        std::string hint = user + " cannot read it: chmod 600 " + path;
+        if (status.st_uid != ::geteuid()) hint += " and chown " + user + " " + path + ", or run as its owner";
+        return hint;
+    }
+    return "the file must hold the PKCS#8 PEM P-256 key that the gateway's [admin] key_file verifies with: restore "
+           "that key here";
 }
 
 KeyCheck key_file_row(const ClientConfig& config) {
@@ -121,7 +202,8 @@ KeyCheck key_file_row(const ClientConfig& config) {
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         if (error == ENOENT) return missing_key(path);
-        return {fail("key file", path + ": " + system_error_text(error), "make the file readable for this user"),
+        return {fail("key file", path + ": " + system_error_text(error),
+                     "let " + current_user() + " reach " + directory_of(path) + " (chmod or chown it)"),
                 std::nullopt};
     }
     std::string detail = path + ", mode " + mode_text(status.st_mode) + ", owner " + owner_name(status.st_uid);
@@ -129,9 +211,7 @@ KeyCheck key_file_row(const ClientConfig& config) {
     try {
         check.signer = load_run_key(config, KeyAccess::ExistingOnly);
     } catch (const CoreError& error) {
-        check.row = fail("key file", detail + ": " + error.text(),
-                         "the file must hold a PKCS#8 PEM P-256 key; move it aside and a run creates a new one, "
-                         "which the gateway's [admin] key_file must then name");
+        check.row = fail("key file", detail + ": " + error.text(), unusable_key_hint(path, status, error));
         return check;
     }
     if (!check.signer) return missing_key(path);  // removed since it was looked at
@@ -165,7 +245,7 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     rows.push_back(configuration_row(args, loaded));
 
     const ProxyEnvironment proxies = read_proxy_environment();
-    Endpoint endpoint = endpoint_row(loaded.config, proxies);
+    Endpoint endpoint = endpoint_row(loaded, proxies);
     rows.push_back(endpoint.row);
     KeyCheck key = key_file_row(loaded.config);
     rows.push_back(key.row);
@@ -175,9 +255,12 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     }
 
     TransportTrace trace;
+    // Each step gets the whole time-out, so that a slow one is measured rather than cut short; the
+    // rows then judge the steps together against the time-out, as a run would.
     trace.timeout_per_step = true;
     trace.single_request = true;
-    NetworkFacts facts{trace, endpoint.url->is_https(), key.signer.has_value(), std::nullopt, {}, loaded};
+    NetworkFacts facts{trace,         endpoint.url->is_https(), key.signer.has_value(), std::nullopt, {}, loaded,
+                       *endpoint.url, endpoint.proxy_variable};
     try {
         if (key.signer) {
             facts.key_id = key.signer->key_id();

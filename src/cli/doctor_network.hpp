@@ -5,6 +5,7 @@
 #include "core/error.hpp"
 #include "output/doctor_report.hpp"
 #include "http/transport_trace.hpp"
+#include "url/url.hpp"
 
 #include <chrono>
 #include <optional>
@@ -20,6 +21,8 @@ struct NetworkFacts {
     std::optional<CoreError> error;  // how the call or the connection ended, when it failed
     std::string key_id;              // of the key that signed the call
     const LoadedConfiguration& configuration;
+    Url endpoint{};              // where admin.test went: a redirect is judged against it
+    std::string proxy_variable;  // the variable that named the proxy, if one carried the call
 };
 
 // Name resolution, connection, TLS, admin call and clock, in that order.

@@ -148,6 +148,8 @@ constexpr CommandEntry kCommands[] = {
      .build = [](const CommandValues&) { return Command{CheckConfigCommand{}}; }},
     {.path = "doctor",
      .summary = "Check each step a run takes and say where and why it fails",
+     .description = "Walks a run's steps, sending at most one signed admin.test: one row per check, a hint for "
+                    "each problem, status 1 when a check fails",
      .build = [](const CommandValues&) { return Command{DoctorCommand{}}; }},
 };
 

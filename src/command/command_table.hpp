@@ -79,6 +79,9 @@ using BuildCommand = Command (*)(const CommandValues&);
 struct CommandEntry {
     std::string_view path;  // the words after the program name; empty for the root
     std::string_view summary;
+    // One line at the top of the command's own help page and under its entry in the man page;
+    // empty for the commands whose help pages carry no description.
+    std::string_view description;
     std::span<const PositionalEntry> positionals;
     std::span<const OptionEntry> options;
     BuildCommand build = nullptr;  // null: a group, which needs one of its subcommands

@@ -1,5 +1,7 @@
 #include "command/help_formatter.hpp"
 
+#include "command/command_table.hpp"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -61,6 +63,22 @@ std::string command_path(const CLI::App& app) {
     return path;
 }
 
+// The command's words after the program name: "user create"; empty for the root.
+std::string table_path(const CLI::App& app) {
+    std::string path;
+    for (const CLI::App* at = &app; at->get_parent() != nullptr; at = at->get_parent())
+        path = path.empty() ? at->get_name() : at->get_name() + " " + path;
+    return path;
+}
+
+// The description the command table gives the command, or empty.
+std::string_view description_of(const CLI::App& app) {
+    const std::string path = table_path(app);
+    for (const CommandEntry& entry : command_table())
+        if (entry.path == path) return entry.description;
+    return {};
+}
+
 }  // namespace
 
 std::string usage_line(const CLI::App& app) {
@@ -92,6 +110,8 @@ std::string usage_line(const CLI::App& app) {
 
 std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const {
     std::string out = usage_line(*app) + "\n";
+    if (const std::string_view description = description_of(*app); !description.empty())
+        out = std::string{description} + "\n\n" + out;
 
     std::vector<Row> commands;
     for (const CLI::App* sub : named_subcommands(*app)) commands.emplace_back(sub->get_name(), sub->get_description());

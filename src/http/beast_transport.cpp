@@ -401,6 +401,7 @@ class Exchange {
         trace_.date = reader.date();
         trace_.received_at = std::chrono::system_clock::now();
         trace_.reply_time = since(started);
+        if (is_redirect(reply.status)) trace_.location = reader.location();
         if (is_redirect(reply.status) && !trace_.single_request) reply.location = reader.location();
         if (reply.status != 200) co_return reply;
         try {

@@ -151,11 +151,18 @@ std::optional<Proxy> select_proxy(const ProxyEnvironment& environment, const Url
     const std::string& specific = target.is_https() ? environment.https : environment.http;
     const std::string& chosen = specific.empty() ? environment.all : specific;
     if (trim(chosen).empty() || bypasses_proxy(environment.no_proxy, target.host)) return std::nullopt;
-    Proxy proxy = parse_proxy(chosen);
-    proxy.variable = specific.empty()    ? environment.all_variable
-                     : target.is_https() ? environment.https_variable
-                                         : environment.http_variable;
-    return proxy;
+    const std::string& variable = specific.empty()    ? environment.all_variable
+                                  : target.is_https() ? environment.https_variable
+                                                      : environment.http_variable;
+    try {
+        Proxy proxy = parse_proxy(chosen);
+        proxy.variable = variable;
+        return proxy;
+    } catch (const CoreError& error) {
+        // Which of several variables holds the unusable proxy is what the operator must know.
+        if (variable.empty()) throw;
+        throw CoreError::failed(error.text() + " in " + variable);
+    }
 }
 
 bool bypasses_proxy(std::string_view no_proxy, std::string_view host) {

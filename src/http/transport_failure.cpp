@@ -12,7 +12,7 @@ std::string describe_step(TransportStep step, std::string_view subject) {
     case TransportStep::Tunnel:
         return "opening a tunnel through the proxy " + peer;
     case TransportStep::Handshake:
-        return "TLS handshake with " + peer;
+        return "negotiating TLS with " + peer;
     case TransportStep::Send:
         return "sending the request to " + peer;
     case TransportStep::Receive:

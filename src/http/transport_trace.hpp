@@ -49,6 +49,7 @@ struct TransportTrace {
     std::string date;                                   // its Date field, or empty
     std::chrono::system_clock::time_point received_at;  // the local clock when that head arrived
     std::chrono::milliseconds reply_time{};             // from sending to the reply's head
+    std::string location;  // a redirect's Location field, raw: the doctor judges what a run would do
     // The peer's own words, raw and at most kPeerExcerptLimit bytes: the start of a non-200
     // reply's body, or of an answer that is not HTTP at all.
     std::string peer_excerpt;

@@ -12,10 +12,37 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A path or a peer's text may hold line breaks or terminal controls; they show escaped.
+// A path or a peer's text may hold line breaks or terminal controls; they show escaped as in
+// any quoted text, while quotes around words stay plain: the row itself is not quoted.
 std::string one_line(std::string_view text) {
     const std::string escaped = quote_escaped(text);
-    return escaped.substr(1, escaped.size() - 2);
+    const std::string_view inner = std::string_view{escaped}.substr(1, escaped.size() - 2);
+    std::string out;
+    out.reserve(inner.size());
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        // Escapes come in pairs: a backslash and the character it escapes.
+        if (inner[i] == '\\' && i + 1 < inner.size()) {
+            if (inner[i + 1] != '"') out += inner[i];
+            out += inner[++i];
+        } else {
+            out += inner[i];
+        }
+    }
+    return out;
+}
+
+// "8 checks: 6 ok, 1 warn, 1 fail", counting only the statuses that occur.
+std::string summary_line(const std::vector<CheckRow>& rows) {
+    std::string line = std::to_string(rows.size()) + (rows.size() == 1 ? " check" : " checks");
+    const char* separator = ": ";
+    for (const CheckStatus status : {CheckStatus::Ok, CheckStatus::Warn, CheckStatus::Fail, CheckStatus::Skip}) {
+        const auto count =
+            std::count_if(rows.begin(), rows.end(), [&](const CheckRow& row) { return row.status == status; });
+        if (count == 0) continue;
+        line += separator + std::to_string(count) + " " + std::string{status_name(status)};
+        separator = ", ";
+    }
+    return line + '\n';
 }
 
 bool has_hint(const CheckRow& row) {
@@ -34,7 +61,7 @@ std::string text_form(const std::vector<CheckRow>& rows) {
         out += line + status + one_line(row.detail) + '\n';
         if (has_hint(row)) out += std::string(width + 2, ' ') + "hint: " + one_line(row.hint) + '\n';
     }
-    return out;
+    return out + summary_line(rows);
 }
 
 std::string json_form(const std::vector<CheckRow>& rows) {

@@ -26,8 +26,8 @@ void append_skipped(std::vector<CheckRow>& rows, std::initializer_list<std::stri
 std::string_view status_name(CheckStatus status);
 
 // Text: one line per check (name, status and detail in aligned columns) and, on warn and fail,
-// an indented "hint: " line below it. Bytes that would break a line or the terminal are
-// escaped. With `json`, a pretty array of {check, status, detail, hint} objects, hint null when
+// an indented "hint: " line below it, and a closing line that counts the rows by status. Bytes
+// that would break a line or the terminal are escaped. With `json`, a pretty array of {check, status, detail, hint} objects, hint null when
 // there is none.
 std::string present_checks(const std::vector<CheckRow>& rows, bool json);
 

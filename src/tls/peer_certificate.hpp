@@ -5,16 +5,19 @@
 #include <openssl/types.h>
 
 #include <string>
+#include <vector>
 
 namespace admin_cli {
 
 struct PeerCertificate {
-    std::string subject;    // one line, as OpenSSL writes names (RFC 2253)
-    std::string issuer;     // the same
-    std::string not_after;  // "Dec 16 21:00:00 2026 GMT"
+    std::string subject;             // one line, as OpenSSL writes names (RFC 2253)
+    std::string issuer;              // the same
+    std::string not_after;           // "Dec 16 21:00:00 2026 GMT"
+    std::string not_before;          // the same form
+    std::vector<std::string> names;  // the host names and addresses it is for (subjectAltName)
 };
 
-// Subject, issuer and end of validity of `certificate`.
+// Subject, issuer, validity and host names of `certificate`.
 PeerCertificate describe_certificate(X509* certificate);
 
 // X509_V_OK, so that holders of a verification result need not include OpenSSL's verification
@@ -27,6 +30,11 @@ long certificate_verify_result(const SSL* ssl);
 
 // OpenSSL's words for a result other than kCertificateAccepted: "certificate has expired".
 std::string certificate_verdict(long verify_result);
+
+// Whether the certificate was refused because this machine's clock lies after its end of
+// validity, or before its start.
+bool is_expired(long verify_result);
+bool is_not_yet_valid(long verify_result);
 
 // Whether the certificate was refused because it names other hosts (or addresses) than the one
 // asked for.

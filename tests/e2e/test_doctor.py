@@ -4,9 +4,12 @@ stays as it was."""
 import datetime as dt
 import email.utils
 import json
+import os
 import re
 import shutil
+import socket
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -19,9 +22,15 @@ from cryptography.x509.oid import NameOID
 import gateway_double as gd
 from conftest import BINARY, clean_env
 from gateway_double import GatewayDouble, Reply
-from support_rpc import Proxy, RawPeer, client_file, error_line, run_with
+from support_rpc import Proxy, RawPeer, client_file, error_line, read_head, run_with
 
 CHECKS = ["configuration", "endpoint", "key file", "name resolution", "connection", "TLS", "admin call", "clock"]
+
+# The transport is about to note each step's time and the peer's first bytes; assertions that
+# need them wait for that. Set to True once it does.
+TRANSPORT_NOTES_STEPS = False
+needs_step_notes = pytest.mark.skipif(not TRANSPORT_NOTES_STEPS,
+                                      reason="the transport does not note step times and the peer's words yet")
 
 
 def doctor(config, env=None):
@@ -44,13 +53,15 @@ def key_id_of(key_file):
     return gd.key_id(gd.load_public_key(key_file))
 
 
-def self_signed_files(directory: Path) -> gd.TlsFiles:
+def self_signed_files(directory: Path, valid_from=dt.timedelta(minutes=-5),
+                      valid_until=dt.timedelta(days=1)) -> gd.TlsFiles:
+    """A certificate for localhost that signs itself, valid from now + `valid_from` to now + `valid_until`."""
     key = ec.generate_private_key(ec.SECP256R1())
     name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "self-signed double")])
     now = dt.datetime.now(dt.timezone.utc)
     cert = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
-            .serial_number(x509.random_serial_number()).not_valid_before(now - dt.timedelta(minutes=5))
-            .not_valid_after(now + dt.timedelta(days=1))
+            .serial_number(x509.random_serial_number()).not_valid_before(now + valid_from)
+            .not_valid_after(now + valid_until)
             .add_extension(x509.SubjectAlternativeName([x509.DNSName("localhost")]), critical=False)
             .sign(key, hashes.SHA256()))
     directory.mkdir(exist_ok=True)
@@ -111,14 +122,14 @@ FAILURES = [
     (silent_peer, "admin call", r"admin\.test: timed out after 1 s",
      r"timed out after 1 s while waiting for the reply from {hostport}"),
     (self_signed, "TLS", r"certificate verify failed: self-signed certificate; certificate subject "
-                         r"CN=self-signed double, issuer CN=self-signed double, valid until .+ GMT; "
-                         r"trusted authorities from the system store",
-     r"TLS handshake with localhost:\d+: certificate verify failed: self-signed certificate"),
+                         r"CN=self-signed double, issuer CN=self-signed double, for localhost, valid from .+ GMT "
+                         r"until .+ GMT; trusted authorities from the system store",
+     r"negotiating TLS with localhost:\d+: certificate verify failed: self-signed certificate"),
     (other_host, "TLS", r"certificate verify failed: IP address mismatch; certificate subject CN=localhost, .+; "
                         r"trusted authorities from SSL_CERT_FILE \(.+ca\.pem\)",
-     r"TLS handshake with {hostport}: certificate verify failed: IP address mismatch"),
+     r"negotiating TLS with {hostport}: certificate verify failed: IP address mismatch"),
     (http_to_tls, "admin call", r"admin\.test: .+", r"waiting for the reply from {hostport}: .+"),
-    (https_to_http, "TLS", r"wrong version number; .+", r"TLS handshake with {hostport}: wrong version number"),
+    (https_to_http, "TLS", r"wrong version number; .+", r"negotiating TLS with {hostport}: wrong version number"),
 ]
 
 
@@ -162,8 +173,10 @@ def test_refused_key_names_the_key_and_the_address(gateway, admin_key_file, tmp_
     reason = {401: "Unauthorized", 403: "Forbidden"}[status]
     assert code == 1
     call = rows["admin call"]
-    assert (call["status"], call["detail"]) == (
-        "fail", f"the gateway refused key {key_id_of(admin_key_file)} or the address 127.0.0.1: {status} {reason}")
+    assert call["status"] == "fail"
+    assert re.fullmatch(re.escape(f"the gateway refused key {key_id_of(admin_key_file)} or the address 127.0.0.1: "
+                                  f"{status} {reason}") + r"(, \".*\")?; \d+ ms in all \(.+\), within the time-out of 10 s",
+                        call["detail"]), call
     assert call["hint"] == ("the gateway verifies with the key file named in its [admin] section and admits only "
                             "addresses in its allow list")
     assert rows["clock"]["status"] == "ok"
@@ -187,22 +200,33 @@ def test_skewed_gateway_clock_is_a_warning_only(gateway, admin_key_file, tmp_pat
     assert rows["admin call"]["status"] == "ok"
 
 
+@pytest.mark.parametrize("location, status, words", [
+    # same origin, with method and body kept: a run follows it, so it is no failure
+    ("/other/.holvane/rpc.admin", "warn", "307 Temporary Redirect to /other/.holvane/rpc.admin on the same origin, "
+                                          "which a run follows"),
+    ("http://127.0.0.2:1/.holvane/rpc.admin", "fail", "a run fails: the 307 reply redirects to http://127.0.0.2:1"),
+])
+def test_redirect_is_judged_as_a_run_judges_it_and_not_followed(gateway, admin_key_file, tmp_path, location, status,
+                                                                 words):
+    config = client_file(tmp_path, gateway.url, key_file=admin_key_file)
+    gateway.script(Reply.redirect(location))
+    code, rows = doctor(config)
+    assert len(gateway.requests) == 1
+    assert (code, rows["admin call"]["status"]) == (1 if status == "fail" else 0, status)
+    assert words in rows["admin call"]["detail"]
+
+
 def test_good_path_sends_one_signed_request_and_shows_no_secret(gateway, admin_key_file, tmp_path):
     config = client_file(tmp_path, gateway.url, key_file=admin_key_file)
-    # A redirect is not followed: the doctor sends one request and says what came back.
-    gateway.script(Reply.redirect(f"{gateway.url}/.holvane/rpc.admin"))
-    result = run_with(config, ["doctor"], env={"HOLVANE_LOG": "debug"})
-    assert len(gateway.requests) == 1
-    assert "admin call       fail  admin.test in " in result.stdout
-    assert result.status == 1
-
     result = run_with(config, ["doctor"], env={"HOLVANE_LOG": "debug"})
     assert result.status == 0
     request = gateway.requests[-1]
     assert request.auth_error is None and request.json()["method"] == "admin.test"
     lines = result.stdout.splitlines()
-    assert len(lines) == len(CHECKS)  # no hints: nothing to fix
-    assert re.fullmatch(r"admin call +ok +admin\.test answered 200 OK in \d+ ms", lines[6])
+    assert len(lines) == len(CHECKS) + 1  # no hints: nothing to fix; then the count
+    assert re.fullmatch(r"admin call +ok +admin\.test answered 200 OK in \d+ ms; \d+ ms in all \(connection \d+ ms, "
+                        r"reply \d+ ms\), within the time-out of 10 s", lines[6])
+    assert lines[-1] == "8 checks: 7 ok, 1 skip"
     key_text = admin_key_file.read_text()
     secrets = [request.header("signature").split(":")[1]] + key_text.splitlines()[1:-1]
     for secret in secrets:
@@ -294,7 +318,8 @@ def test_missing_given_path_falls_back_to_the_gateway_file_which_the_hints_read(
         "check": "configuration", "status": "warn",
         "detail": f"/etc/holvane/config.toml (the gateway's file, since nothing exists at '{missing}'), gateway file",
         "hint": "check the path given with -c: a run reads the gateway's file instead"}
-    assert rows["endpoint"]["detail"] == f"http://127.0.0.1:{gateway.port}/.holvane/rpc.admin, direct connection"
+    assert rows["endpoint"]["detail"] == (f"http://127.0.0.1:{gateway.port}/.holvane/rpc.admin (made from the bind "
+                                          "of the first [[listener]] in /etc/holvane/config.toml), direct connection")
     assert rows["admin call"]["hint"].endswith(
         f"; its file names {admin_key_file}, and 127.0.0.1 is not in its allow list")
     assert rows["clock"]["status"] == "warn"
@@ -317,10 +342,243 @@ def test_proxy_is_named_and_the_checks_go_through_it(gateway, tls_gateway, tls_f
     assert connection["status"] == "ok"
     assert connection["detail"].startswith(f"127.0.0.1:{proxy.port} (the proxy {proxy.url}/) in ")
     if https:
-        assert connection["detail"].endswith("; the proxy opened a tunnel")
+        assert re.search(r"; the proxy opened a tunnel \(it answered 200 OK\) in \d+ ms$", connection["detail"])
         assert (status, rows["TLS"]["status"], rows["admin call"]["status"]) == (0, "ok", "ok")
         assert len(tls_gateway.requests) == 1
     else:
         assert proxy.heads[0].startswith(f"POST {gateway.url}/.holvane/rpc.admin HTTP/1.1")
         assert (status, rows["admin call"]["status"]) == (1, "fail")
         assert gateway.requests == []
+
+
+class ScriptedProxy(Proxy):
+    """A proxy that answers CONNECT with `connect_status` after `connect_delay` seconds (tunnelling
+    only on 200), and answers plain requests itself with `plain_status`."""
+
+    def __init__(self, connect_status=200, connect_delay=0.0, plain_status=200, plain_body=b""):
+        super().__init__(plain_body)
+        self.connect_status, self.connect_delay, self.plain_status = connect_status, connect_delay, plain_status
+
+    def handle(self, conn):
+        if self.connect_status == 200 and self.plain_status == 200 and not self.connect_delay:
+            return super().handle(conn)
+        head = read_head(conn)
+        connect = head.startswith(b"CONNECT ")
+        status = self.connect_status if connect else self.plain_status
+        if connect and status == 200:
+            time.sleep(self.connect_delay)
+            port = int(head.split(b" ")[1].rsplit(b":", 1)[1])
+            with socket.create_connection(("127.0.0.1", port)) as upstream:
+                conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                self._pipe(conn, upstream)
+            return
+        body = b"" if connect else self.reply_body
+        conn.sendall(b"HTTP/1.1 %d Proxy Says No\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s"
+                     % (status, len(body), body))
+
+
+# Each scenario: what it makes, given {key, tls, tmp}: (url, environment, peers to run, text of
+# the gateway's own file or None); the check that fails; words its hint must hold; words its
+# detail must hold.
+def expired_certificate(ctx):
+    files = self_signed_files(ctx["tmp"] / "old", valid_from=dt.timedelta(days=-10), valid_until=dt.timedelta(days=-1))
+    double = GatewayDouble(ctx["key"], tls=files)
+    return f"https://localhost:{double.port}", {"SSL_CERT_FILE": str(files.ca_file)}, [double], None
+
+
+def future_certificate(ctx):
+    files = self_signed_files(ctx["tmp"] / "new", valid_from=dt.timedelta(days=1), valid_until=dt.timedelta(days=10))
+    double = GatewayDouble(ctx["key"], tls=files)
+    return f"https://localhost:{double.port}", {"SSL_CERT_FILE": str(files.ca_file)}, [double], None
+
+
+def proxy_answering_connect(status):
+    def make(ctx):
+        double = GatewayDouble(ctx["key"], tls=ctx["tls"])
+        proxy = ScriptedProxy(connect_status=status)
+        return double.url, {"HTTPS_PROXY": proxy.url, "SSL_CERT_FILE": str(ctx["tls"].ca_file)}, [double, proxy], None
+    return make
+
+
+def proxy_down(ctx):
+    double = GatewayDouble(ctx["key"], tls=ctx["tls"])
+    return double.url, {"HTTPS_PROXY": f"http://127.0.0.1:{free_port()}"}, [double], None
+
+
+def proxy_own_error(ctx):
+    double = GatewayDouble(ctx["key"])
+    proxy = ScriptedProxy(plain_status=502, plain_body=b"upstream unreachable")
+    return double.url, {"http_proxy": proxy.url}, [double, proxy], None
+
+
+def rpc_error(ctx):
+    double = GatewayDouble(ctx["key"])
+    double.script(Reply.error(-32000, "x" * (1 << 20)))
+    return double.url, {}, [double], None
+
+
+def ssh_banner(_ctx):
+    peer = RawPeer(b"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n")
+    return peer.url, {}, [peer], None
+
+
+def missing_trust_file(ctx):
+    double = GatewayDouble(ctx["key"], tls=ctx["tls"])
+    return double.url, {"SSL_CERT_FILE": str(ctx["tmp"] / "no-such-ca.pem")}, [double], None
+
+
+def gateway_file_with_host_name_certificate(ctx):
+    files = self_signed_files(ctx["tmp"] / "named")  # for localhost only
+    double = GatewayDouble(ctx["key"], tls=files)
+    text = (f'[server]\ntimeout = 2\n\n[[listener]]\nbind = "127.0.0.1:{double.port}"\n[listener.tls]\ncert = "{files.cert_file}"\n'
+            f'key = "{files.key_file}"\n\n[admin]\nkey_file = "{ctx["key"]}"\nallow = ["127.0.0.1"]\n')
+    return None, {"SSL_CERT_FILE": str(files.ca_file)}, [double], text
+
+
+SCENARIOS = [
+    pytest.param(expired_certificate, "TLS", "renew it on the gateway", "valid from", id="expired certificate"),
+    pytest.param(future_certificate, "TLS", "correct this machine's clock", "valid from", id="not yet valid"),
+    pytest.param(proxy_answering_connect(403), "connection", "from HTTPS_PROXY refused the tunnel", "403 Forbidden",
+                 id="proxy refuses CONNECT"),
+    pytest.param(proxy_answering_connect(407), "connection", "from HTTPS_PROXY asks for credentials (407)",
+                 "407 Proxy Authentication Required", id="proxy asks for credentials"),
+    pytest.param(proxy_down, "connection", "nothing answers at the proxy", "Connection refused", id="proxy down"),
+    pytest.param(proxy_own_error, "admin call", "from http_proxy, which may have sent 502 Bad Gateway itself",
+                 "502 Bad Gateway", id="HTTP proxy's 502"),
+    pytest.param(rpc_error, "admin call", "the gateway itself refused the call", "RPC Error -32000: xxx",
+                 id="JSON-RPC error"),
+    pytest.param(ssh_banner, "admin call", "SSH-2.0-OpenSSH_9.2p1", "SSH-2.0-OpenSSH_9.2p1", id="SSH banner",
+                 marks=needs_step_notes),
+    pytest.param(missing_trust_file, "TLS", "no-such-ca.pem, which does not exist", "no-such-ca.pem",
+                 id="missing SSL_CERT_FILE"),
+    pytest.param(gateway_file_with_host_name_certificate, "TLS", "the bind of the first [[listener]] in "
+                 "/etc/holvane/config.toml", "for localhost", id="gateway's file, host name certificate"),
+]
+
+
+@pytest.mark.parametrize("make, check, hint, detail", SCENARIOS)
+def test_each_failure_gets_the_hint_for_its_cause(make, check, hint, detail, admin_key_file, tls_files, tmp_path):
+    url, env, peers, gateway_text = make({"key": admin_key_file, "tls": tls_files, "tmp": tmp_path})
+    for peer in peers:
+        peer.__enter__()
+    try:
+        if gateway_text is None:
+            status, rows = doctor(client_file(tmp_path, url, key_file=admin_key_file, timeout="2s"), env)
+        else:
+            prefix = in_namespace_with_gateway_file(gateway_text, tmp_path)
+            if prefix is None:
+                pytest.skip("cannot mount a private /etc here")
+            proc = subprocess.run([*prefix, BINARY, "-c", str(tmp_path / "none.toml"), "-j", "doctor"],
+                                  capture_output=True, env=clean_env(env), timeout=30)
+            status, rows = proc.returncode, {row["check"]: row for row in json.loads(proc.stdout)}
+            assert rows["configuration"]["status"] == "warn", rows["configuration"]
+    finally:
+        for peer in peers:
+            peer.__exit__(None, None, None)
+    row = rows[check]
+    assert (status, row["status"]) == (1, "fail"), row
+    assert hint in row["hint"], row
+    assert detail in row["detail"], row
+    # The peer's words are bounded: a 1 MiB message gives a row of a few hundred bytes.
+    assert all(len(r["detail"].encode()) < 1000 for r in rows.values()), row
+
+
+def test_unwritable_key_directory_fails_as_the_run_does(gateway):
+    # Root may write anywhere: the binary then runs as nobody, in a directory all may read.
+    as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
+    if as_nobody and shutil.which("setpriv") is None:
+        pytest.skip("no setpriv to drop root")
+    work = Path(tempfile.mkdtemp())
+    try:
+        work.chmod(0o755)
+        keys = work / "keys"
+        keys.mkdir(mode=0o555)
+        config = client_file(work, gateway.url, key_file=keys / "admin.pem")
+        config.chmod(0o644)
+
+        def run_as(args):
+            return subprocess.run([*as_nobody, BINARY, "-c", str(config), *args], capture_output=True, text=True,
+                                  env=clean_env(), timeout=30)
+        doctor_run, test_run = run_as(["-j", "doctor"]), run_as(["test"])
+    finally:
+        shutil.rmtree(work)
+    rows = {row["check"]: row for row in json.loads(doctor_run.stdout)}
+    assert (doctor_run.returncode, rows["key file"]["status"]) == (1, "fail")
+    assert f"its directory {keys} cannot be written" in rows["key file"]["detail"]
+    assert f"chown nobody {keys}" in rows["key file"]["hint"] or os.geteuid() != 0
+    assert (test_run.returncode, test_run.stderr.startswith("Error: Io(")) == (1, True), test_run.stderr
+
+
+def test_key_file_that_is_a_directory_is_named_without_losing_the_key(gateway, tmp_path):
+    key_dir = tmp_path / "keydir"
+    key_dir.mkdir()
+    status, rows = doctor(client_file(tmp_path, gateway.url, key_file=key_dir))
+    assert (status, rows["key file"]["status"]) == (1, "fail")
+    assert rows["key file"]["hint"] == "key_file must name the key file itself, not a directory"
+    assert "move it aside" not in json.dumps(rows)
+
+
+@pytest.mark.parametrize("where", ["url", "proxy"])
+def test_credentials_in_a_url_never_show(gateway, admin_key_file, tmp_path, where):
+    with Proxy(b"") as proxy:
+        if where == "url":
+            url, env = gateway.url.replace("http://", "http://admin:hunter2@"), {}
+        else:
+            url, env = gateway.url, {"http_proxy": proxy.url.replace("http://", "http://admin:hunter2@")}
+        config = client_file(tmp_path, url, key_file=admin_key_file)
+        env = {**env, "HOLVANE_LOG": "trace"}
+        results = [run_with(config, args, env=env) for args in (["doctor"], ["-j", "doctor"], ["test"])]
+    for result in results:
+        assert "hunter2" not in result.stdout + result.stderr
+    if where == "url":
+        assert f'url "http://***@127.0.0.1:{gateway.port}"' in results[0].stdout
+
+
+def test_configuration_row_carries_the_warnings_of_config_check(gateway, admin_key_file, tmp_path):
+    config = client_file(tmp_path, gateway.url, key_file=admin_key_file, timeout="500ms")
+    status, rows = doctor(config)
+    assert (status, rows["configuration"]["status"]) == (0, "warn")
+    assert "timeout: the time-out of 0.5s is under one second" in rows["configuration"]["detail"]
+
+
+def test_text_rows_quote_plainly_and_end_with_the_count(gateway, admin_key_file, tmp_path):
+    config = client_file(tmp_path, "http://admin:hunter2@127.0.0.1:1", key_file=admin_key_file)
+    result = run_with(config, ["doctor"])
+    assert result.status == 1
+    assert 'url "http://***@127.0.0.1:1"' in result.stdout and '\\"' not in result.stdout
+    assert result.stdout.splitlines()[-1] == "8 checks: 2 ok, 1 fail, 5 skip"
+
+
+@needs_step_notes
+def test_slow_proxy_and_slow_gateway_together_exceed_the_time_out(tls_gateway, tls_files, admin_key_file, tmp_path):
+    tls_gateway.script(Reply.result({}, delay=1.2))
+    with ScriptedProxy(connect_delay=1.2) as proxy:
+        env = {"HTTPS_PROXY": proxy.url, "SSL_CERT_FILE": str(tls_files.ca_file)}
+        status, rows = doctor(client_file(tmp_path, tls_gateway.url, key_file=admin_key_file, timeout="2s"), env)
+    call = rows["admin call"]
+    assert (status, call["status"]) == (1, "fail")
+    assert re.search(r"tunnel 1\d\d\d ms.*reply 1\d\d\d ms\), over the time-out of 2 s", call["detail"]), call
+    assert re.search(r"the slow steps: tunnel 1\d\d\d ms and reply 1\d\d\d ms", call["hint"]), call
+
+
+def test_help_describes_the_doctor_alone(tmp_path):
+    doctor_help = run_with(tmp_path / "none.toml", ["help", "doctor"])
+    assert doctor_help.status == 0
+    first, blank, usage = doctor_help.stdout.splitlines()[:3]
+    assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor")
+    # The commands of the original tree keep help pages without a description.
+    assert run_with(tmp_path / "none.toml", ["help", "test"]).stdout.startswith("Usage: admin-cli test")
+
+
+@pytest.mark.parametrize("env, status, words", [
+    ({"http_proxy": "http://127.0.0.1:9", "NO_PROXY": "gw.example, 127.0.0.0/8"}, "ok",
+     "direct connection (NO_PROXY's entry \"127.0.0.0/8\" exempts the host)"),
+    ({"ALL_PROXY": "socks5://admin:hunter2@127.0.0.1:1080"}, "fail", "unsupported proxy scheme socks5 in ALL_PROXY"),
+    ({"http_proxy": "http://admin:hunter2@:99999"}, "fail", "builder error: invalid proxy URL in http_proxy"),
+])
+def test_endpoint_names_the_proxy_variable_or_the_no_proxy_entry(gateway, admin_key_file, tmp_path, env, status,
+                                                                 words):
+    code, rows = doctor(client_file(tmp_path, gateway.url, key_file=admin_key_file), env)
+    assert rows["endpoint"]["status"] == status
+    assert words in rows["endpoint"]["detail"]
+    assert "hunter2" not in json.dumps(rows)

@@ -73,6 +73,7 @@ std::string commands_section() {
         const CommandEntry& command = *view.entry;
         if (command.path.empty() || view.is_group()) continue;
         out += ".TP\n" + command_synopsis(command) + "\n" + prose(command.summary) + ".\n";
+        if (!command.description.empty()) out += prose(command.description) + ".\n";
         if (!command.options.empty()) {
             out += ".RS\n";
             for (const OptionEntry& option : command.options) out += option_item(option);

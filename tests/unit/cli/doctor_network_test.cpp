@@ -24,9 +24,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kChecks[] = {"name resolution", "connection", "TLS", "admin call", "clock"};
-constexpr const char* kTrust = "; trusted authorities from SSL_CERT_FILE (/nonexistent/ca.pem)";
+constexpr const char* kTrust = "; trusted authorities from SSL_CERT_FILE (/dev/null)";
 constexpr const char* kCertificateText =
-    "; certificate subject CN=gateway.test, issuer CN=Test CA, valid until Dec 16 21:00:00 2026 GMT";
+    "; certificate subject CN=gateway.test, issuer CN=Test CA, for gateway.test, 192.0.2.10, valid from Dec 16 "
+    "21:00:00 2025 GMT until Dec 16 21:00:00 2026 GMT";
+// The steps of a call answered over TLS (see answered()), well within the default 10 s.
+constexpr const char* kCallTimes =
+    "; 15 ms in all (name resolution 0 ms, connection 3 ms, TLS handshake 0 ms, reply 12 ms), within the time-out "
+    "of 10 s";
 // 2023-11-14T22:13:20Z, when the reply's head arrived.
 const std::chrono::system_clock::time_point kReceivedAt{1700000000s};
 
@@ -38,7 +43,11 @@ TransportTrace connected() {
     trace.connected_to = "192.0.2.10:8443";
     trace.local_address = "192.0.2.1";
     trace.connect_time = 3ms;
-    trace.certificate = PeerCertificate{"CN=gateway.test", "CN=Test CA", "Dec 16 21:00:00 2026 GMT"};
+    trace.certificate = PeerCertificate{"CN=gateway.test",
+                                        "CN=Test CA",
+                                        "Dec 16 21:00:00 2026 GMT",
+                                        "Dec 16 21:00:00 2025 GMT",
+                                        {"gateway.test", "192.0.2.10"}};
     return trace;
 }
 
@@ -92,8 +101,13 @@ LoadedConfiguration client_file() {
 LoadedConfiguration gateway_file(const char* allow, Duration max_time_diff = kDefaultMaxTimeDiff) {
     LoadedConfiguration loaded = client_file();
     loaded.shape = ConfigShape::Gateway;
+    loaded.file = "/etc/holvane/config.toml";
     loaded.gateway_admin = AdminConfig{"admin.key", {parse_ip_network(allow)}, max_time_diff};
     return loaded;
+}
+
+Url kEndpoint() {
+    return parse_url("https://gateway.test:8443/.holvane/rpc.admin");
 }
 
 struct Row {
@@ -104,16 +118,17 @@ struct Row {
 
 const Row kResolved{CheckStatus::Ok, "gateway.test: 192.0.2.10", {}};
 const Row kConnected{CheckStatus::Ok, "192.0.2.10:8443 in 3 ms", {}};
-const Row kTlsOk{CheckStatus::Ok, std::string{"TLSv1.3, TLS_AES_256_GCM_SHA384"} + kCertificateText + kTrust, {}};
+const Row kTlsOk{
+    CheckStatus::Ok, std::string{"TLSv1.3, TLS_AES_256_GCM_SHA384 in 0 ms"} + kCertificateText + kTrust, {}};
 const Row kTlsSkipped{CheckStatus::Skip, "needs the connection", {}};
 const Row kCallSkipped{CheckStatus::Skip, "needs the connection", {}};
 const Row kClockSkipped{CheckStatus::Skip, "needs a reply from the gateway", {}};
-const Row kCallOk{CheckStatus::Ok, "admin.test answered 200 OK in 12 ms", {}};
+const Row kCallOk{CheckStatus::Ok, std::string{"admin.test answered 200 OK in 12 ms"} + kCallTimes, {}};
 
 constexpr const char* kNothingListens = "nothing listens there";
 constexpr const char* kCheckTheRoute = "check the address in url and the route to it";
 constexpr const char* kNameTheHost = "the certificate does not name the host in url";
-constexpr const char* kNameTheCa = "name the CA's certificate in SSL_CERT_FILE";
+constexpr const char* kNameTheCa = "SSL_CERT_FILE (/dev/null) do not vouch for this certificate";
 constexpr const char* kRefusedKey =
     "the gateway verifies with the key file named in its [admin] section and admits only addresses in its allow "
     "list";
@@ -129,7 +144,7 @@ struct Case {
 class DoctorNetworkRows : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("SSL_CERT_FILE", "/nonexistent/ca.pem", 1);
+        ::setenv("SSL_CERT_FILE", "/dev/null", 1);
         ::unsetenv("SSL_CERT_DIR");
     }
     void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
@@ -185,15 +200,76 @@ TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
          {kResolved, kConnected,
           Row{CheckStatus::Fail,
               std::string{"certificate verify failed: certificate has expired"} + kCertificateText + kTrust,
-              kNameTheCa},
+              "the certificate expired Dec 16 21:00:00 2026 GMT: renew it on the gateway, or if that date is still to "
+              "come, correct this machine's clock"},
+          kCallSkipped, kClockSkipped}},
+        {"certificate not yet valid",
+         refused_certificate(X509_V_ERR_CERT_NOT_YET_VALID),
+         client_file(),
+         {kResolved, kConnected,
+          Row{CheckStatus::Fail,
+              std::string{"certificate verify failed: certificate is not yet valid"} + kCertificateText + kTrust,
+              "valid only from Dec 16 21:00:00 2025 GMT: correct this machine's clock"},
+          kCallSkipped, kClockSkipped}},
+        {"host name mismatch, url from the gateway's listener",
+         refused_certificate(X509_V_ERR_HOSTNAME_MISMATCH),
+         gateway_file("192.0.2.0/24"),
+         {kResolved, kConnected,
+          Row{CheckStatus::Fail,
+              std::string{"certificate verify failed: hostname mismatch"} + kCertificateText + kTrust,
+              "the url comes from the bind of the first [[listener]] in /etc/holvane/config.toml, gateway.test, "
+              "which the certificate does not name (it names gateway.test, 192.0.2.10): bind that listener to a "
+              "name it carries, or name the gateway that way in a client file's url (-c)"},
           kCallSkipped, kClockSkipped}},
         {"not TLS",
-         failed(connected(), TransportStep::Handshake, "wrong version number"),
+         [] {
+             TransportTrace trace = failed(connected(), TransportStep::Handshake, "wrong version number");
+             trace.peer_excerpt = "SSH-2.0-OpenSSH_9.2\r\n";
+             return trace;
+         }(),
          client_file(),
          {kResolved, kConnected,
           Row{CheckStatus::Fail, std::string{"wrong version number"} + kCertificateText + kTrust,
-              "the peer may not speak TLS there"},
+              "the peer may not speak TLS there (it began with \"SSH-2.0-OpenSSH_9.2\r\n\")"},
           kCallSkipped, kClockSkipped}},
+        {"not HTTP",
+         [] {
+             TransportTrace trace = answered(0, "");
+             trace = failed(trace, TransportStep::Receive, "bad version");
+             trace.peer_excerpt = "SSH-2.0-OpenSSH_9.2\r\n";
+             return trace;
+         }(),
+         client_file(),
+         {kResolved, kConnected, kTlsOk,
+          Row{CheckStatus::Fail, "admin.test: bad version, \"SSH-2.0-OpenSSH_9.2\r\n\"",
+              "the peer is not an HTTP server: it began with \"SSH-2.0-OpenSSH_9.2\r\n\""},
+          kClockSkipped}},
+        {"proxy down",
+         [] {
+             TransportTrace trace = refused_connection(std::errc::connection_refused, "Connection refused");
+             trace.proxy = "http://proxy.test:3128/";
+             return trace;
+         }(),
+         client_file(),
+         {Row{CheckStatus::Ok, "gateway.test (the proxy http://proxy.test:3128/): 192.0.2.10", {}},
+          Row{CheckStatus::Fail, "192.0.2.10:8443 (the proxy http://proxy.test:3128/): Connection refused",
+              "nothing answers at the proxy http://proxy.test:3128/ from HTTPS_PROXY: start it, correct HTTPS_PROXY, "
+              "or exempt the gateway in NO_PROXY"},
+          kTlsSkipped, kCallSkipped, kClockSkipped}},
+        {"proxy asks for credentials",
+         [] {
+             TransportTrace trace = failed(connected(), TransportStep::Tunnel, "the proxy did not open the tunnel");
+             trace.proxy = "http://proxy.test:3128/";
+             trace.proxy_status = 407;
+             return trace;
+         }(),
+         client_file(),
+         {Row{CheckStatus::Ok, "gateway.test (the proxy http://proxy.test:3128/): 192.0.2.10", {}},
+          Row{CheckStatus::Fail,
+              "192.0.2.10:8443 (the proxy http://proxy.test:3128/) in 3 ms; CONNECT through it failed: the proxy did "
+              "not open the tunnel (it answered 407 Proxy Authentication Required)",
+              "the proxy http://proxy.test:3128/ from HTTPS_PROXY asks for credentials (407)"},
+          kTlsSkipped, kCallSkipped, kClockSkipped}},
         {"proxy refused the tunnel",
          [] {
              TransportTrace trace = failed(connected(), TransportStep::Tunnel, "the proxy did not open the tunnel");
@@ -205,33 +281,38 @@ TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
          {Row{CheckStatus::Ok, "gateway.test (the proxy http://proxy.test:3128): 192.0.2.10", {}},
           Row{CheckStatus::Fail,
               "192.0.2.10:8443 (the proxy http://proxy.test:3128) in 3 ms; CONNECT through it failed: the proxy did "
-              "not open the tunnel",
-              "the proxy refused the tunnel"},
+              "not open the tunnel (it answered 403 Forbidden)",
+              "the proxy http://proxy.test:3128 from HTTPS_PROXY refused the tunnel to gateway.test:8443 with 403 "
+              "Forbidden"},
           kTlsSkipped, kCallSkipped, kClockSkipped}},
         {"401, the gateway's file read, address allowed",
-         answered(401, "Tue, 14 Nov 2023 22:13:20 GMT"),
+         [] {
+             TransportTrace trace = answered(401, "Tue, 14 Nov 2023 22:13:20 GMT");
+             trace.peer_excerpt = "unknown keyid";
+             return trace;
+         }(),
          gateway_file("192.0.2.0/24"),
          {kResolved, kConnected, kTlsOk,
-          Row{CheckStatus::Fail, refused + "401 Unauthorized",
+          Row{CheckStatus::Fail, refused + "401 Unauthorized, \"unknown keyid\"" + kCallTimes,
               std::string{kRefusedKey} + "; its file names /etc/holvane/admin.key, and 192.0.2.1 is in its allow list"},
           Row{CheckStatus::Ok,
-              clock + "0 s ahead of this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
+              "the gateway's clock agrees with this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"403, the gateway's file read, address not allowed",
          answered(403, "Tue, 14 Nov 2023 22:13:20 GMT"),
          gateway_file("10.0.0.0/8"),
          {kResolved, kConnected, kTlsOk,
-          Row{CheckStatus::Fail, refused + "403 Forbidden",
+          Row{CheckStatus::Fail, refused + "403 Forbidden" + kCallTimes,
               "its file names /etc/holvane/admin.key, and 192.0.2.1 is not in its allow list"},
           Row{CheckStatus::Ok,
-              clock + "0 s ahead of this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
+              "the gateway's clock agrees with this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"401, a client file",
          answered(401, "Tue, 14 Nov 2023 22:13:20 GMT"),
          client_file(),
-         {kResolved, kConnected, kTlsOk, Row{CheckStatus::Fail, refused + "401 Unauthorized", kRefusedKey},
+         {kResolved, kConnected, kTlsOk, Row{CheckStatus::Fail, refused + "401 Unauthorized" + kCallTimes, kRefusedKey},
           Row{CheckStatus::Ok,
-              clock + "0 s ahead of this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
+              "the gateway's clock agrees with this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"clock past max_time_diff",
          answered(200, "Tue, 14 Nov 2023 22:20:00 GMT"),
@@ -272,7 +353,7 @@ TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
         std::optional<CoreError> error;
         if (c.trace.status == 401 || c.trace.status == 403)
             error = CoreError::failed("Unexpected response status: " + status_line(c.trace.status));
-        const NetworkFacts facts{c.trace, true, true, error, "KEYID", c.configuration};
+        const NetworkFacts facts{c.trace, true, true, error, "KEYID", c.configuration, kEndpoint(), "HTTPS_PROXY"};
         const std::vector<CheckRow> rows = network_rows(facts);
         ASSERT_EQ(rows.size(), 5u);
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -286,6 +367,113 @@ TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
             else
                 EXPECT_NE(rows[i].hint.find(expected.hint), std::string::npos) << rows[i].hint;
         }
+    }
+}
+
+// The admin call row, and the hint it must hold, for replies judged as a run would judge them.
+TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
+    const std::string huge(1 << 20, 'x');
+    struct CallCase {
+        const char* name;
+        TransportTrace trace;
+        std::optional<CoreError> error;
+        bool https;
+        Duration timeout;
+        CheckStatus status;
+        std::string detail;  // the row's detail, whole
+        std::string hint;    // words the hint must hold
+    };
+    const auto with = [](TransportTrace trace, auto change) {
+        change(trace);
+        return trace;
+    };
+    const std::string elapsed = "admin.test in 12 ms: ";
+    const CallCase cases[] = {
+        {"same-origin 307, which a run follows",
+         with(answered(307, ""), [](TransportTrace& t) { t.location = "/elsewhere/.holvane/rpc.admin"; }),
+         CoreError::failed("Unexpected response status: 307 Temporary Redirect"),
+         true,
+         {10, 0},
+         CheckStatus::Warn,
+         elapsed + "307 Temporary Redirect to /elsewhere/.holvane/rpc.admin on the same origin, which a run follows" +
+             kCallTimes,
+         "`admin-cli test` checks the call there"},
+        {"307 to another origin, which a run refuses",
+         with(answered(307, ""), [](TransportTrace& t) { t.location = "https://other.test/.holvane/rpc.admin"; }),
+         CoreError::failed("Unexpected response status: 307 Temporary Redirect"),
+         true,
+         {10, 0},
+         CheckStatus::Fail,
+         elapsed +
+             "307 Temporary Redirect; a run fails: the 307 reply redirects to https://other.test; only redirects "
+             "within https://gateway.test:8443 are followed" +
+             kCallTimes,
+         "set url to where the gateway's admin listener answers itself"},
+        {"JSON-RPC error with a huge message",
+         answered(200, ""),
+         CoreError::failed("RPC Error -32000: " + huge),
+         true,
+         {10, 0},
+         CheckStatus::Fail,
+         elapsed + "RPC Error -32000: " + huge.substr(0, 200 - 18) + "\u2026" + kCallTimes,
+         "the gateway itself refused the call with this code and message"},
+        {"an HTTP proxy's own 502",
+         with(answered(502, ""),
+              [](TransportTrace& t) {
+                  t.proxy = "http://proxy.test:3128/";
+                  t.tls.reset();
+                  t.peer_excerpt = "<html>Bad Gateway</html>";
+              }),
+         CoreError::failed("Unexpected response status: 502 Bad Gateway"),
+         false,
+         {10, 0},
+         CheckStatus::Fail,
+         elapsed + "502 Bad Gateway, \"<html>Bad Gateway</html>\"; 15 ms in all (name resolution 0 ms, connection 3 "
+                   "ms, reply 12 ms), within the time-out of 10 s",
+         "the reply came through the proxy http://proxy.test:3128/ from HTTPS_PROXY, which may have sent 502 Bad "
+         "Gateway itself"},
+        {"slow tunnel and slow reply together over the time-out",
+         with(answered(200, ""),
+              [](TransportTrace& t) {
+                  t.proxy = "http://proxy.test:3128/";
+                  t.tunnel_time = 2001ms;
+                  t.reply_time = 2003ms;
+              }),
+         std::nullopt,
+         true,
+         {3, 0},
+         CheckStatus::Fail,
+         "admin.test answered 200 OK in 2003 ms; 4007 ms in all (name resolution 0 ms, connection 3 ms, tunnel 2001 "
+         "ms, TLS handshake 0 ms, reply 2003 ms), over the time-out of 3 s",
+         "a run gives up after 3 s; the slow steps: tunnel 2001 ms and reply 2003 ms"},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedConfiguration configuration = client_file();
+        configuration.config.timeout = c.timeout;
+        const NetworkFacts facts{c.trace, c.https, true, c.error, "KEYID", configuration, kEndpoint(), "HTTPS_PROXY"};
+        const CheckRow row = network_rows(facts)[3];
+        EXPECT_EQ(row.status, c.status);
+        EXPECT_EQ(row.detail, c.detail);
+        EXPECT_NE(row.hint.find(c.hint), std::string::npos) << row.hint;
+    }
+}
+
+// A trust file or directory named in the environment that does not exist fails the handshake
+// by name, and is flagged even while the handshake passes.
+TEST_F(DoctorNetworkRows, NameAMissingTrustPath) {
+    ::setenv("SSL_CERT_FILE", "/nonexistent/ca.pem", 1);
+    const LoadedConfiguration configuration = client_file();
+    const TransportTrace refused = refused_certificate(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    const TransportTrace passed = answered(200, "");
+    const std::pair<const TransportTrace*, CheckStatus> cases[] = {{&refused, CheckStatus::Fail},
+                                                                   {&passed, CheckStatus::Warn}};
+    for (const auto& [trace, status] : cases) {
+        const NetworkFacts facts{*trace, true, true, std::nullopt, "KEYID", configuration, kEndpoint(), {}};
+        const CheckRow row = network_rows(facts)[2];
+        EXPECT_EQ(row.status, status);
+        EXPECT_NE(row.hint.find("SSL_CERT_FILE names /nonexistent/ca.pem, which does not exist"), std::string::npos)
+            << row.hint;
     }
 }
 

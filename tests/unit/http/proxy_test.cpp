@@ -108,15 +108,16 @@ TEST(HttpProxy, CredentialsBecomeBasicAuthorization) {
 
 TEST(HttpProxy, RefusesUnusableProxiesWithoutShowingThem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"socks5://user:secret@p:1080", "unsupported proxy scheme socks5"},
-        {"https://p:443", "unsupported proxy scheme https"},
-        {"http://user:secret@:99999", "builder error: invalid proxy URL"},
+        {"socks5://user:secret@p:1080", "unsupported proxy scheme socks5 in ALL_PROXY"},
+        {"https://p:443", "unsupported proxy scheme https in ALL_PROXY"},
+        {"http://user:secret@:99999", "builder error: invalid proxy URL in ALL_PROXY"},
     };
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(value);
         try {
             ProxyEnvironment environment;
             environment.all = value;
+            environment.all_variable = "ALL_PROXY";
             select_proxy(environment, parse_url("http://gw/"));
             ADD_FAILURE() << "accepted";
         } catch (const CoreError& error) {

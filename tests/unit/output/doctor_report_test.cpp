@@ -8,18 +8,23 @@ namespace {
 const std::vector<CheckRow> kRows = {
     {"configuration", CheckStatus::Ok, "/etc/holvane/client.toml (the default path), client file", "ignored on ok"},
     {"key file", CheckStatus::Warn, "/tmp/odd\nname does not exist", "a run creates it"},
+    {"admin call", CheckStatus::Fail, "401 Unauthorized, \"unknown \\\"keyid\"", "name the key"},
     {"TLS", CheckStatus::Fail, "wrong version number", "use http://"},
     {"clock", CheckStatus::Skip, "needs a reply from the gateway", {}},
 };
 
+// Quotes stay plain; a backslash stays escaped, so that one before a quote is still told apart.
 TEST(DoctorReport, TextRowsAlignAndHintsFollowWarningsAndFailures) {
     EXPECT_EQ(present_checks(kRows, false),
               "configuration  ok    /etc/holvane/client.toml (the default path), client file\n"
               "key file       warn  /tmp/odd\\nname does not exist\n"
               "               hint: a run creates it\n"
+              "admin call     fail  401 Unauthorized, \"unknown \\\\\"keyid\"\n"
+              "               hint: name the key\n"
               "TLS            fail  wrong version number\n"
               "               hint: use http://\n"
-              "clock          skip  needs a reply from the gateway\n");
+              "clock          skip  needs a reply from the gateway\n"
+              "5 checks: 1 ok, 1 warn, 2 fail, 1 skip\n");
 }
 
 TEST(DoctorReport, JsonKeepsTheMemberOrderAndNullsMissingHints) {
