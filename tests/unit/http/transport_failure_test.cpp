@@ -15,7 +15,7 @@ TEST(TransportFailure, WritesATimeOutAsItWasWritten) {
     };
     const Case cases[] = {
         {{1, 50'000'000}, TransportStep::Receive, "timed out after 1.05 s while waiting for the reply from gw:8443"},
-        {{2, 500'000'000}, TransportStep::Handshake, "timed out after 2.5 s while TLS handshake with gw:8443"},
+        {{2, 500'000'000}, TransportStep::Handshake, "timed out after 2.5 s while negotiating TLS with gw:8443"},
         {{3, 0}, TransportStep::Connect, "timed out after 3 s while connecting to gw:8443"},
         {{0, 1}, TransportStep::Send, "timed out after 0.000000001 s while sending the request to gw:8443"},
     };
