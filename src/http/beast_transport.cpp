@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "core/secret.hpp"
 #include "http/http_reply.hpp"
+#include "http/name_lookup.hpp"
 #include "http/redirect_rule.hpp"
 #include "http/transport_failure.hpp"
 #include "tls/peer_certificate.hpp"
@@ -181,7 +182,6 @@ class Exchange {
         : io_(io),
           proxies_(proxies),
           tls_context_(std::move(tls_context)),
-          resolver_(io),
           url_(std::move(url)),
           trace_(trace),
           detailed_(detailed),
@@ -192,7 +192,7 @@ class Exchange {
     // Called by the deadline: every pending step ends with an error, and no new one starts.
     void abort() {
         timed_out_ = true;
-        resolver_.cancel();
+        if (lookup_) lookup_->cancel();
         if (connection_) {
             boost::system::error_code ignored;
             connection_->socket.close(ignored);
@@ -323,8 +323,12 @@ class Exchange {
             endpoints.emplace_back(address, peer.port);
         } else {
             begin(TransportStep::Resolve, host);
-            auto found = co_await resolver_.async_resolve(host, std::to_string(peer.port), use_awaitable);
-            for (const auto& entry : found) endpoints.push_back(entry.endpoint());
+            const auto started = Clock::now();
+            // The lookup is left behind, not waited for, when the deadline comes first.
+            lookup_.emplace(io_.get_executor(), host, peer.port);
+            endpoints = co_await lookup_->addresses();
+            lookup_.reset();
+            trace_.resolve_time = since(started);
         }
         trace_.addresses.clear();
         for (const auto& endpoint : endpoints) trace_.addresses.push_back(endpoint.address().to_string());
@@ -420,7 +424,7 @@ class Exchange {
     asio::io_context& io_;
     const ProxyEnvironment& proxies_;
     std::function<ssl::context&()> tls_context_;
-    tcp::resolver resolver_;
+    std::optional<NameLookup> lookup_;
     Url url_;
     TransportTrace& trace_;
     bool detailed_;
