@@ -348,6 +348,8 @@ class Exchange {
         const auto started = Clock::now();
         co_await tls.async_handshake(ssl::stream_base::client, use_awaitable);
         trace_.handshake_time = since(started);
+        // The connection may outlive this exchange, which the callback above points into.
+        if (detailed_) tls.set_verify_callback([](bool preverified, ssl::verify_context&) { return preverified; });
         trace_.tls = TlsSession{SSL_get_version(tls.native_handle()), SSL_get_cipher_name(tls.native_handle())};
         log_record(LogLevel::Debug, log_target, "TLS established",
                    {{"version", trace_.tls->version}, {"cipher", trace_.tls->cipher}});
