@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "core/secret.hpp"
 #include "http/http_reply.hpp"
+#include "http/name_lookup.hpp"
 #include "http/redirect_rule.hpp"
 #include "http/transport_failure.hpp"
 #include "tls/peer_certificate.hpp"
@@ -32,6 +33,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +100,7 @@ struct Reply {
     unsigned status = 0;
     std::string location;
     std::string body;
+    bool keep_alive = false;  // the connection may carry the next request
 };
 
 std::string_view contents(const boost::beast::flat_buffer& buffer) {
@@ -153,12 +157,28 @@ Cause cause_of(std::exception_ptr failure) {
     }
 }
 
-// One connection: a socket, and TLS over it for https.
+// One connection: a socket, and TLS over it for https. It is kept across calls to the same
+// origin while the gateway keeps it open.
 struct Connection {
-    explicit Connection(asio::io_context& io) : socket(io) {}
+    Connection(asio::io_context& io, std::string origin) : socket(io), origin(std::move(origin)) {}
     tcp::socket socket;
     std::optional<ssl::stream<tcp::socket&>> tls;
+    std::string origin;  // what it reaches, by scheme, host and port
+    std::string peer;    // the address connected to, as the trace names it
 };
+
+std::string origin_of(const Url& url) {
+    return std::string{url.is_https() ? "https://" : "http://"} + url.host_and_port();
+}
+
+// A kept connection may carry the next request only while nothing waits on it: an end, an error
+// or stray bytes from the gateway all mean it will not take another request. Checked before
+// anything is written, so that a connection the gateway closed is replaced without sending twice.
+bool still_open(Connection& connection) {
+    if (connection.tls && SSL_pending(connection.tls->native_handle()) > 0) return false;
+    pollfd ready{connection.socket.native_handle(), POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 0;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,12 +196,13 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
 // is noted in `trace` as it starts, so that a failure can be told by its step and peer.
 class Exchange {
   public:
-    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context, Url url,
-             TransportTrace& trace, bool detailed, std::function<void()> step_started)
+    Exchange(asio::io_context& io, const ProxyEnvironment& proxies, std::function<ssl::context&()> tls_context,
+             std::optional<Connection>& connection, Url url, TransportTrace& trace, bool detailed,
+             std::function<void()> step_started)
         : io_(io),
           proxies_(proxies),
           tls_context_(std::move(tls_context)),
-          resolver_(io),
+          connection_(connection),
           url_(std::move(url)),
           trace_(trace),
           detailed_(detailed),
@@ -189,10 +210,14 @@ class Exchange {
 
     const Url& current_url() const { return url_; }
 
+    // True after a failure that came once the request, or part of it, was written and before
+    // the reply's head was read.
+    bool outcome_unknown() const { return request_in_flight_; }
+
     // Called by the deadline: every pending step ends with an error, and no new one starts.
     void abort() {
         timed_out_ = true;
-        resolver_.cancel();
+        if (lookup_) lookup_->cancel();
         if (connection_) {
             boost::system::error_code ignored;
             connection_->socket.close(ignored);
@@ -215,7 +240,10 @@ class Exchange {
     }
 
     // The steps of send() up to a ready connection, then nothing is sent.
-    asio::awaitable<void> open_only() { co_await open(); }
+    asio::awaitable<void> open_only() {
+        connection_.reset();
+        co_await open();
+    }
 
     asio::awaitable<HttpResponse> run(const HttpRequest& request) {
         for (int redirects = 0;; ++redirects) {
@@ -262,19 +290,29 @@ class Exchange {
 
     asio::awaitable<Reply> send_once(const HttpRequest& request) {
         co_await open();
+        Reply reply;
         if (!url_.is_https()) {
             if (proxy_)
-                co_return co_await exchange(connection_->socket, request, url_.absolute_target(),
-                                            proxy_->authorization);
-            co_return co_await exchange(connection_->socket, request, url_.target, {});
+                reply = co_await exchange(connection_->socket, request, url_.absolute_target(), proxy_->authorization);
+            else
+                reply = co_await exchange(connection_->socket, request, url_.target, {});
+        } else {
+            reply = co_await exchange(*connection_->tls, request, url_.target, {});
         }
-        co_return co_await exchange(*connection_->tls, request, url_.target, {});
+        if (!reply.keep_alive) connection_.reset();
+        co_return reply;
     }
 
     // A connection to the URL's origin, through the proxy the environment names for it, with
-    // TLS for https.
+    // TLS for https: the kept one while the gateway keeps it open, or a new one.
     asio::awaitable<void> open() {
         proxy_ = select_proxy(proxies_, url_);
+        const std::string origin = origin_of(url_);
+        if (connection_ && connection_->origin == origin && still_open(*connection_)) {
+            log_record(LogLevel::Debug, log_target, "Reusing the connection", {{"peer", connection_->peer}});
+            co_return;
+        }
+        connection_.reset();
         trace_.proxy_status = 0;
         if (proxy_) {
             log_record(LogLevel::Debug, log_target, "Connecting through proxy", {{"proxy", proxy_->address.text()}});
@@ -283,7 +321,8 @@ class Exchange {
             log_record(LogLevel::Debug, log_target, "Connecting directly");
             trace_.proxy.reset();
         }
-        connection_.emplace(io_);
+        trace_.no_proxy_match = proxy_ ? std::string{} : no_proxy_entry_applied(proxies_, url_);
+        connection_.emplace(io_, origin);
         co_await connect(proxy_ ? proxy_->address : url_);
         if (!url_.is_https()) co_return;
         if (proxy_) co_await open_tunnel(*proxy_);
@@ -306,7 +345,11 @@ class Exchange {
                 return preverified;
             });
         }
+        const auto started = Clock::now();
         co_await tls.async_handshake(ssl::stream_base::client, use_awaitable);
+        trace_.handshake_time = since(started);
+        // The connection may outlive this exchange, which the callback above points into.
+        if (detailed_) tls.set_verify_callback([](bool preverified, ssl::verify_context&) { return preverified; });
         trace_.tls = TlsSession{SSL_get_version(tls.native_handle()), SSL_get_cipher_name(tls.native_handle())};
         log_record(LogLevel::Debug, log_target, "TLS established",
                    {{"version", trace_.tls->version}, {"cipher", trace_.tls->cipher}});
@@ -323,8 +366,12 @@ class Exchange {
             endpoints.emplace_back(address, peer.port);
         } else {
             begin(TransportStep::Resolve, host);
-            auto found = co_await resolver_.async_resolve(host, std::to_string(peer.port), use_awaitable);
-            for (const auto& entry : found) endpoints.push_back(entry.endpoint());
+            const auto started = Clock::now();
+            // The lookup is left behind, not waited for, when the deadline comes first.
+            lookup_.emplace(io_.get_executor(), host, peer.port);
+            endpoints = co_await lookup_->addresses();
+            lookup_.reset();
+            trace_.resolve_time = since(started);
         }
         trace_.addresses.clear();
         for (const auto& endpoint : endpoints) trace_.addresses.push_back(endpoint.address().to_string());
@@ -340,13 +387,18 @@ class Exchange {
             },
             use_awaitable);
         trace_.connect_time = since(started);
+        connection_->peer = subject_;
         error_code ignored;
         trace_.local_address = connection_->socket.local_endpoint(ignored).address().to_string();
+        // Each request goes out as soon as it is written, not after the previous reply's
+        // acknowledgement.
+        connection_->socket.set_option(tcp::no_delay(true), ignored);
     }
 
     // CONNECT through an HTTP proxy; TLS to the origin then runs inside the tunnel.
     asio::awaitable<void> open_tunnel(const Proxy& proxy) {
         begin(TransportStep::Tunnel, proxy.address.text());
+        const auto started = Clock::now();
         std::string head = "CONNECT " + url_.host_and_port() + " HTTP/1.1\r\nhost: " + url_.host_and_port() + "\r\n";
         if (!proxy.authorization.empty()) head += "proxy-authorization: " + proxy.authorization + "\r\n";
         head += "\r\n";
@@ -358,6 +410,7 @@ class Exchange {
             connection_->socket, buffer, [&](std::string_view& input) { return reader.read_head(input); },
             [&] { reader.end_of_input(); });
         trace_.proxy_status = reader.status();
+        trace_.tunnel_time = since(started);
         if (!reader.opens_tunnel(buffer.size())) throw TunnelRefused{};
     }
 
@@ -384,17 +437,25 @@ class Exchange {
             }
             log_record(LogLevel::Debug, log_target, "Request header names", {{"names", names}});
         }
-        const std::string peer = trace_.connected_to;
+        const std::string peer = connection_->peer;
         begin(TransportStep::Send, peer);
         const auto started = Clock::now();
-        co_await http::async_write(stream, message, use_awaitable);
+        // From the first byte written until the reply's head, a failure leaves unknown whether
+        // the gateway acted on the request.
+        error_code write_error;
+        request_in_flight_ = true;
+        const std::size_t written =
+            co_await http::async_write(stream, message, asio::redirect_error(use_awaitable, write_error));
+        if (write_error) {
+            request_in_flight_ = written > 0;
+            throw system_error(write_error);
+        }
 
         begin(TransportStep::Receive, peer);
         auto buffer = reply_buffer();
         HttpReplyReader reader;
-        co_await read_until(
-            stream, buffer, [&](std::string_view& input) { return reader.read_head(input); },
-            [&] { reader.end_of_input(); });
+        co_await read_head(stream, buffer, reader);
+        request_in_flight_ = false;
         Reply reply;
         reply.status = reader.status();
         trace_.status = reply.status;
@@ -403,7 +464,10 @@ class Exchange {
         trace_.reply_time = since(started);
         if (is_redirect(reply.status)) trace_.location = reader.location();
         if (is_redirect(reply.status) && !trace_.single_request) reply.location = reader.location();
-        if (reply.status != 200) co_return reply;
+        if (reply.status != 200) {
+            if (detailed_) co_await read_excerpt(stream, buffer, reader);
+            co_return reply;  // its body unread, the connection is not used again
+        }
         try {
             co_await read_until(
                 stream, buffer, [&](std::string_view& input) { return reader.read_body(input); },
@@ -414,20 +478,62 @@ class Exchange {
             if (timed_out_) throw;
             throw CoreError::failed(kDecodeFailure);
         }
+        // Bytes beyond the reply were never asked for: such a connection is not trusted again.
+        reply.keep_alive = reader.keep_alive() && buffer.size() == 0;
         reply.body = reader.take_body();
         co_return reply;
+    }
+
+    // The reply's head. When it is not HTTP at all, its first bytes go to the trace as the
+    // peer's own words.
+    template <class Stream>
+    asio::awaitable<void> read_head(Stream& stream, boost::beast::flat_buffer& buffer, HttpReplyReader& reader) {
+        std::string first_bytes;
+        std::size_t noted = 0;  // of the bytes in front of the input, those already in first_bytes
+        try {
+            co_await read_until(
+                stream, buffer,
+                [&](std::string_view& input) {
+                    if (first_bytes.size() < kPeerExcerptLimit && input.size() > noted)
+                        first_bytes.append(input.substr(noted, kPeerExcerptLimit - first_bytes.size()));
+                    const bool done = reader.read_head(input);
+                    noted = input.size();
+                    return done;
+                },
+                [&] { reader.end_of_input(); });
+        } catch (const system_error&) {
+            if (!timed_out_) trace_.peer_excerpt = std::move(first_bytes);
+            throw;
+        }
+    }
+
+    // The start of a body that is not read otherwise, at most kPeerExcerptLimit bytes, for the
+    // trace. It ends early and quietly wherever the body does or breaks; the status stands.
+    template <class Stream>
+    asio::awaitable<void> read_excerpt(Stream& stream, boost::beast::flat_buffer& buffer, HttpReplyReader& reader) {
+        reader.keep_only_body_start(kPeerExcerptLimit);
+        try {
+            co_await read_until(
+                stream, buffer,
+                [&](std::string_view& input) {
+                    return reader.read_body(input) || reader.body_size() >= kPeerExcerptLimit;
+                },
+                [&] { reader.end_of_input(); });
+        } catch (const std::exception&) {}
+        trace_.peer_excerpt = reader.take_body();
     }
 
     asio::io_context& io_;
     const ProxyEnvironment& proxies_;
     std::function<ssl::context&()> tls_context_;
-    tcp::resolver resolver_;
+    std::optional<Connection>& connection_;
+    std::optional<NameLookup> lookup_;
     Url url_;
     TransportTrace& trace_;
     bool detailed_;
     std::function<void()> step_started_;
     std::optional<Proxy> proxy_;
-    std::optional<Connection> connection_;
+    bool request_in_flight_ = false;
     TransportStep step_ = TransportStep::Connect;
     std::string subject_;
     bool timed_out_ = false;
@@ -482,7 +588,7 @@ class BeastTransport final : public HttpTransport {
         std::function<void()> step_started;
         if (trace.timeout_per_step) step_started = arm;
         exchange.emplace(
-            io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, std::move(url), trace,
+            io_, proxies_, [this]() -> ssl::context& { return tls_context(); }, connection_, std::move(url), trace,
             trace_ != nullptr, std::move(step_started));
         arm();
         std::exception_ptr failure;
@@ -493,6 +599,12 @@ class BeastTransport final : public HttpTransport {
         });
         io_.run();
         if (!failure) return;
+        // Whatever failed, the connection is in no state to carry another request; it goes once
+        // the failure is recorded, which may read its TLS state.
+        struct Dropped {
+            std::optional<Connection>& connection;
+            ~Dropped() { connection.reset(); }
+        } dropped{connection_};
         try {
             std::rethrow_exception(failure);
         } catch (const CoreError&) {
@@ -501,7 +613,10 @@ class BeastTransport final : public HttpTransport {
             // The cause (refused, reset, certificate, time-out) is not part of the text, but
             // goes beside it.
             exchange->record(failure, timeout_);
-            throw CoreError::failed(sending_failed(exchange->current_url())).with_cause(log_target, trace.failure);
+            CoreError error =
+                CoreError::failed(sending_failed(exchange->current_url())).with_cause(log_target, trace.failure);
+            if (exchange->outcome_unknown()) throw RequestOutcomeUnknown(std::move(error));
+            throw error;
         }
     }
 
@@ -519,6 +634,8 @@ class BeastTransport final : public HttpTransport {
     ProxyEnvironment proxies_;
     TransportTrace* trace_;
     std::optional<ssl::context> tls_context_;
+    // After the context, which its TLS stream uses: destroyed first.
+    std::optional<Connection> connection_;
 };
 
 }  // namespace

@@ -127,6 +127,18 @@ bool HttpReplyReader::read_body(std::string_view& input) {
     return feed(parser, input, [&] { return parser.is_done(); });
 }
 
+std::uint64_t HttpReplyReader::body_size() const {
+    return state_->parser->get().body().size();
+}
+
+void HttpReplyReader::keep_only_body_start(std::size_t count) {
+    state_->parser->get().body() = ReplyBody::first_bytes(count);
+}
+
+bool HttpReplyReader::keep_alive() const {
+    return state_->parser->is_done() && state_->parser->keep_alive();
+}
+
 std::string HttpReplyReader::take_body() {
     return state_->parser->get().body().take();
 }

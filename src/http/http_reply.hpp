@@ -35,6 +35,15 @@ class HttpReplyReader {
 
     bool read_body(std::string_view& input);
     std::string take_body();
+    std::uint64_t body_size() const;  // what read_body has kept so far
+
+    // Right after the head: read_body keeps only the body's first `count` bytes, for a body that
+    // is looked at but not used.
+    void keep_only_body_start(std::size_t count);
+
+    // Once the body is complete: whether the connection may carry another request, as HTTP/1.1
+    // allows unless the reply said "Connection: close" or ran to the end of the connection.
+    bool keep_alive() const;
 
     // The connection has ended: this completes a body that runs to the end of the connection,
     // and throws for anything else unfinished.

@@ -112,6 +112,21 @@ Proxy parse_proxy(std::string_view text) {
     return proxy;
 }
 
+// The first entry of the NO_PROXY list that exempts `host`, as written there, or empty.
+std::string_view matching_entry(std::string_view no_proxy, std::string_view host) {
+    std::string host_text = ascii_lowercase(unbracket(host));
+    if (!host_text.empty() && host_text.back() == '.') host_text.pop_back();
+    while (!no_proxy.empty()) {
+        auto comma = no_proxy.find(',');
+        const std::string_view written = trim(no_proxy.substr(0, comma));
+        auto entry = ascii_lowercase(written);
+        if (!entry.empty() && entry_matches(entry, host_text)) return written;
+        if (comma == std::string_view::npos) break;
+        no_proxy.remove_prefix(comma + 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup) {
@@ -166,16 +181,14 @@ std::optional<Proxy> select_proxy(const ProxyEnvironment& environment, const Url
 }
 
 bool bypasses_proxy(std::string_view no_proxy, std::string_view host) {
-    std::string host_text = ascii_lowercase(unbracket(host));
-    if (!host_text.empty() && host_text.back() == '.') host_text.pop_back();
-    while (!no_proxy.empty()) {
-        auto comma = no_proxy.find(',');
-        auto entry = ascii_lowercase(trim(no_proxy.substr(0, comma)));
-        if (!entry.empty() && entry_matches(entry, host_text)) return true;
-        if (comma == std::string_view::npos) break;
-        no_proxy.remove_prefix(comma + 1);
-    }
-    return false;
+    return !matching_entry(no_proxy, host).empty();
+}
+
+std::string no_proxy_entry_applied(const ProxyEnvironment& environment, const Url& target) {
+    const std::string& specific = target.is_https() ? environment.https : environment.http;
+    const std::string& chosen = specific.empty() ? environment.all : specific;
+    if (trim(chosen).empty()) return {};
+    return std::string{matching_entry(environment.no_proxy, target.host)};
 }
 
 }  // namespace admin_cli

@@ -42,4 +42,8 @@ std::optional<Proxy> select_proxy(const ProxyEnvironment& environment, const Url
 // network.
 bool bypasses_proxy(std::string_view no_proxy, std::string_view host);
 
+// The NO_PROXY entry, as written there, that sends a call to `target` direct although a proxy
+// variable names a proxy for it; empty when none does.
+std::string no_proxy_entry_applied(const ProxyEnvironment& environment, const Url& target);
+
 }  // namespace admin_cli

@@ -7,6 +7,7 @@
 namespace admin_cli {
 
 bool ReplyBody::expect(std::optional<std::uint64_t> length) {
+    if (truncate_) length = std::min(length.value_or(limit_), limit_);
     if (!length) return true;
     if (*length > limit_) return false;
     length_known_ = true;
@@ -16,6 +17,7 @@ bool ReplyBody::expect(std::optional<std::uint64_t> length) {
 }
 
 bool ReplyBody::append(std::string_view bytes) {
+    if (truncate_) bytes = bytes.substr(0, static_cast<std::size_t>(limit_ - size_));
     if (bytes.size() > limit_ - size_) return false;
     size_ += bytes.size();
     if (length_known_) {

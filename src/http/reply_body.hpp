@@ -19,6 +19,14 @@ class ReplyBody {
   public:
     explicit ReplyBody(std::uint64_t limit = kMaxReplyBody) : limit_(limit) {}
 
+    // A body of which only the first `count` bytes are kept, whatever its length; the rest is
+    // dropped without failing.
+    static ReplyBody first_bytes(std::size_t count) {
+        ReplyBody body(count);
+        body.truncate_ = true;
+        return body;
+    }
+
     // Called once before the first bytes with the announced length, if any. A body of known
     // length gets exactly that much room up front. False when the length exceeds the limit.
     bool expect(std::optional<std::uint64_t> length);
@@ -36,6 +44,7 @@ class ReplyBody {
     static constexpr std::size_t block_size = std::size_t{1} << 20;
 
     std::uint64_t limit_;
+    bool truncate_ = false;
     std::uint64_t size_ = 0;
     bool length_known_ = false;
     std::string text_;                 // a body of known length

@@ -1,12 +1,14 @@
 #include "rpc/rpc_client.hpp"
 
 #include "core/error.hpp"
+#include "core/log.hpp"
 #include "core/secret.hpp"
 #include "rpc/json_dom_events.hpp"
 #include "rpc/rpc_envelope.hpp"
 #include "http/status_reason.hpp"
 #include "url/url.hpp"
 
+#include <chrono>
 #include <vector>
 
 namespace admin_cli {
@@ -40,6 +42,32 @@ struct CallBuffers {
     }
 };
 
+// Notes each call at debug with its method, its time and whether it ended well, however it ends.
+class CallLog {
+  public:
+    explicit CallLog(std::string_view method) : method_(method) {}
+    ~CallLog() {
+        if (!log_enabled(LogLevel::Debug)) return;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_);
+        log_record(LogLevel::Debug, "holvane::rpc::call", "Call ended",
+                   {{"method", method_},
+                    {"elapsed_ms", std::to_string(elapsed.count() / 1000) + "." + three_digits(elapsed.count() % 1000)},
+                    {"outcome", done_ ? "ok" : "failed"}});
+    }
+    void done() { done_ = true; }
+
+  private:
+    static std::string three_digits(long long value) {
+        std::string text = std::to_string(value);
+        return std::string(3 - text.size(), '0') + text;
+    }
+
+    std::string_view method_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    bool done_ = false;
+};
+
 }  // namespace
 
 std::uint64_t following_request_id(std::uint64_t id) {
@@ -66,6 +94,7 @@ nlohmann::json RpcClient::call(std::string_view method, nlohmann::json params) {
 void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents& result) {
     const std::uint64_t id = next_id_;
     next_id_ = following_request_id(id);
+    CallLog log(method);
 
     HttpRequest request;
     CallBuffers buffers{params, request};
@@ -90,6 +119,7 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
             .with_cause("holvane::rpc", parse_url(request.url).text() + " answered " + status);
     }
     read_rpc_reply(response.body, result);
+    log.done();
 }
 
 }  // namespace admin_cli

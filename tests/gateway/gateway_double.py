@@ -24,6 +24,7 @@ import json
 import re
 import secrets
 import signal
+import socket
 import ssl
 import sys
 import threading
@@ -453,6 +454,7 @@ class RecordedRequest:
     headers: list[tuple[str, str]]  # as received: names in their case, in their order
     body: bytes
     auth_error: str | None  # why the signature check failed; None when it passed or was not made
+    client_port: int = 0  # the client's end of the connection that carried it
 
     @property
     def header_names(self) -> list[str]:
@@ -476,6 +478,7 @@ class Reply:
     headers: list[tuple[str, str]] = field(default_factory=list)
     delay: float = 0.0  # seconds to wait before answering
     drop: bool = False  # close the connection without answering
+    close: bool = False  # close the connection after answering, without saying so in the reply
     date: str | None = None  # the Date field instead of the double's clock, as for a skewed gateway
 
     @classmethod
@@ -551,8 +554,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        # Each reply goes out whole at once, as a real server sends it, never held back by
+        # Nagle's algorithm until the client acknowledges its first part.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if isinstance(self.connection, ssl.SSLSocket):
             self.connection.do_handshake()
+        self.server.double.count_connection()
 
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass
@@ -566,7 +573,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(int(length))
         auth_error = double.check(list(self.headers.items()), body) if self.path == ADMIN_PATH else None
         double.record(RecordedRequest(self.requestline, self.command, self.path, list(self.headers.items()),
-                                      body, auth_error))
+                                      body, auth_error, self.client_address[1]))
         scripted = double.next_reply()
         if scripted is not None:
             self._send_scripted(scripted)
@@ -588,6 +595,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self._send(reply.status, reply.payload(), "application/json", reply.headers, date=reply.date)
+        if reply.close:
+            self.close_connection = True
 
     def _send(self, status, payload: bytes, content_type, extra_headers=(), date=None):
         if date is None:
@@ -600,8 +609,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         for name, value in extra_headers:
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(payload)))
-        self.end_headers()
-        self.wfile.write(payload)
+        # The head and the body in one write.
+        self._headers_buffer.append(b"\r\n" + payload)
+        self.flush_headers()
 
 
 class _Server(http.server.ThreadingHTTPServer):
@@ -628,6 +638,7 @@ class GatewayDouble:
         self.max_time_diff = max_time_diff
         self.store = Store()
         self.requests: list[RecordedRequest] = []
+        self.connections = 0  # accepted so far; a kept-alive client opens one for many requests
         self.stopping = threading.Event()
         self._replies: deque[list] = deque()  # [Reply, remaining count or None for ever]
         self._lock = threading.Lock()
@@ -681,6 +692,10 @@ class GatewayDouble:
                 if entry[1] == 0:
                     self._replies.popleft()
             return entry[0]
+
+    def count_connection(self):
+        with self._lock:
+            self.connections += 1
 
     def record(self, request: RecordedRequest):
         with self._lock:

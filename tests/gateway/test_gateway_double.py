@@ -210,6 +210,26 @@ def test_scripted_delay_and_drop(double, admin_key):
         post(double, body, signed_headers(admin_key, body))
 
 
+def test_keeps_a_connection_across_requests_until_told_to_close_it(double, admin_key):
+    double.script(gd.Reply.result({}), gd.Reply.result({}, close=True))
+    body = envelope("admin.test", {})
+    connection = http.client.HTTPConnection("127.0.0.1", double.port, timeout=10)
+    try:
+        for _ in range(2):
+            connection.request("POST", gd.ADMIN_PATH, body, dict(signed_headers(admin_key, body)))
+            response = connection.getresponse()
+            assert (response.status, response.getheader("Connection")) == (200, None)
+            response.read()
+        # The second reply ended the connection without saying so.
+        assert connection.sock.recv(1) == b""
+    finally:
+        connection.close()
+    assert post(double, body, signed_headers(admin_key, body))[0] == 200
+    ports = [request.client_port for request in double.requests]
+    assert ports[0] == ports[1] != ports[2]
+    assert double.connections == 2
+
+
 def test_plain_rpc_path_is_unsigned_and_other_paths_are_not_found(double):
     status, _, payload = post(double, envelope("test", {}), [], path=gd.PLAIN_PATH)
     assert (status, json.loads(payload)["error"]["code"]) == (200, -32601)

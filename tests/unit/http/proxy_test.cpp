@@ -97,6 +97,32 @@ TEST(HttpProxy, SelectsByScheme) {
     EXPECT_FALSE(select_proxy({}, parse_url("http://gw.example/")));
 }
 
+// The entry named is the one that made the call go direct, as the operator wrote it; with no
+// proxy for the URL's scheme, no entry made any difference.
+TEST(HttpProxy, NamesTheNoProxyEntryApplied) {
+    const struct {
+        const char* url;
+        const char* http;
+        const char* all;
+        const char* no_proxy;
+        const char* entry;
+    } cases[] = {
+        {"http://gw.example/", "hp:3128", "", "other, .Example ,*", ".Example"},
+        {"http://127.0.0.1:8080/", "", "ap", "localhost,127.0.0.0/8", "127.0.0.0/8"},
+        {"https://gw.example/", "hp:3128", "", "gw.example", ""},  // no proxy for https anyway
+        {"http://gw.example/", "  ", "ap", "gw.example", ""},      // the blank variable chooses none
+        {"http://gw.example/", "hp:3128", "", "other.example", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string{c.url} + " / " + c.no_proxy);
+        ProxyEnvironment environment;
+        environment.http = c.http;
+        environment.all = c.all;
+        environment.no_proxy = c.no_proxy;
+        EXPECT_EQ(no_proxy_entry_applied(environment, parse_url(c.url)), c.entry);
+    }
+}
+
 TEST(HttpProxy, CredentialsBecomeBasicAuthorization) {
     ProxyEnvironment environment;
     environment.http = "http://us%40er:p%3Ass@proxy.example:8080";

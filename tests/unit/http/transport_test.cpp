@@ -4,6 +4,7 @@
 #include "http/http_transport.hpp"
 
 #include "core/error.hpp"
+#include "loopback_server.hpp"
 
 #include <utility>
 
@@ -33,143 +34,6 @@ namespace admin_cli {
 namespace {
 
 using namespace std::chrono_literals;
-
-// One accepted connection, plain or TLS.
-class Peer {
-  public:
-    Peer(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
-    ~Peer() {
-        if (ssl_) SSL_free(ssl_);
-    }
-
-    bool start_tls(SSL_CTX* context) {
-        ssl_ = SSL_new(context);
-        SSL_set_fd(ssl_, fd_);
-        return SSL_accept(ssl_) == 1;
-    }
-
-    // The head and, by its content-length, the body.
-    std::string read_request() {
-        std::string data;
-        std::size_t head_end;
-        while ((head_end = data.find("\r\n\r\n")) == std::string::npos)
-            if (!read_some(data)) return data;
-        std::size_t length = 0;
-        if (auto at = data.find("\r\ncontent-length: "); at != std::string::npos && at < head_end)
-            length = std::stoul(data.substr(at + 18));
-        while (data.size() < head_end + 4 + length)
-            if (!read_some(data)) break;
-        return data;
-    }
-
-    void write(std::string_view data) {
-        while (!data.empty()) {
-            auto n = ssl_ ? SSL_write(ssl_, data.data(), static_cast<int>(data.size()))
-                          : ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0) return;
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    // Closes with a TCP reset instead of an orderly end.
-    void reset() {
-        linger hard{1, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    }
-
-    void wait_until_stopped() {
-        while (!stopping_) std::this_thread::sleep_for(10ms);
-    }
-
-  private:
-    bool read_some(std::string& data) {
-        char chunk[16384];
-        auto n = ssl_ ? SSL_read(ssl_, chunk, sizeof chunk) : ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) return false;
-        data.append(chunk, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    int fd_;
-    const std::atomic<bool>& stopping_;
-    SSL* ssl_ = nullptr;
-};
-
-// Serves connections one after the other; records every request it reads. Listens on
-// 127.0.0.1 unless told another loopback address (and port, to share one with another server).
-class LoopbackServer {
-  public:
-    using Handler = std::function<void(LoopbackServer&, Peer&)>;
-
-    explicit LoopbackServer(Handler handler, SSL_CTX* tls = nullptr, std::string host = "127.0.0.1",
-                            std::uint16_t port = 0)
-        : handler_(std::move(handler)), tls_(tls), host_(std::move(host)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        ::inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
-        socklen_t size = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0)
-            throw std::runtime_error("cannot listen on " + host_);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        stopping_ = true;
-        thread_.join();
-        ::close(listener_);
-    }
-
-    std::uint16_t port() const { return port_; }
-    std::string origin() const { return origin(host_); }
-    std::string origin(std::string_view host) const {
-        return std::string{tls_ ? "https://" : "http://"} + std::string{host} + ":" + std::to_string(port_);
-    }
-
-    void record(std::string request) {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(std::move(request));
-    }
-    std::vector<std::string> requests() {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-  private:
-    void serve() {
-        while (!stopping_) {
-            pollfd ready{listener_, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0) continue;
-            int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) continue;
-            {
-                Peer peer(fd, stopping_);
-                if (!tls_ || peer.start_tls(tls_)) handler_(*this, peer);
-            }
-            ::close(fd);
-        }
-    }
-
-    Handler handler_;
-    SSL_CTX* tls_;
-    std::string host_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
-    std::thread thread_;
-};
-
-// Reads the request and answers with fixed bytes.
-LoopbackServer::Handler answer(std::string reply) {
-    return [reply](LoopbackServer& server, Peer& peer) {
-        server.record(peer.read_request());
-        peer.write(reply);
-    };
-}
 
 const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"admin.test","params":{}})";
 
@@ -410,6 +274,68 @@ TEST(HttpTransport, TracesTheCauseOfAFailureAsValues) {
         EXPECT_EQ(trace.reason, c.reason);
         EXPECT_EQ(trace.failure, c.step_words + ": " + c.reason);
     }
+}
+
+// The peer's own words reach the trace, at most kPeerExcerptLimit bytes of them, without changing
+// what the call returns: the start of a body that is otherwise unread, or of an answer that is
+// not HTTP.
+TEST(HttpTransport, TracesThePeersFirstWords) {
+    const std::string page(1000, 'p');
+    struct Case {
+        const char* name;
+        LoopbackServer::Handler handler;
+        unsigned status;  // 0: the call fails
+        std::string excerpt;
+    };
+    const Case cases[] = {
+        {"not HTTP", answer("SSH-2.0-OpenSSH_9.2\r\n"), 0, "SSH-2.0-OpenSSH_9.2\r\n"},
+        {"refusal with a reason", answer("HTTP/1.1 401 Unauthorized\r\ncontent-length: 13\r\n\r\nunknown keyid"), 401,
+         "unknown keyid"},
+        {"long error page", answer("HTTP/1.1 500 Oops\r\ncontent-length: 1000\r\n\r\n" + page), 500,
+         page.substr(0, kPeerExcerptLimit)},
+        {"chunked", answer("HTTP/1.1 403 Forbidden\r\ntransfer-encoding: chunked\r\n\r\n3\r\nno!\r\n0\r\n\r\n"), 403,
+         "no!"},
+        {"shorter than announced", answer("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 99999999999\r\n\r\ndown"), 502,
+         "down"},
+        {"no body", answer("HTTP/1.1 401 Unauthorized\r\ncontent-length: 0\r\n\r\n"), 401, ""},
+        // Enough has come: the rest is not waited for.
+        {"rest of the body stalls",
+         [&](LoopbackServer&, Peer& peer) {
+             peer.read_request();
+             peer.write("HTTP/1.1 500 Oops\r\ncontent-length: 5000\r\n\r\n" + page.substr(0, 300));
+             peer.wait_until_stopped();
+         },
+         500, page.substr(0, kPeerExcerptLimit)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(c.handler);
+        const auto request = signed_request(server.origin() + "/.holvane/rpc.admin");
+        TransportTrace trace;
+        if (c.status == 0) {
+            trace = traced_failure(request);
+        } else {
+            boost::asio::io_context io;
+            // A time-out far beyond the test's patience: a stalled body must not be waited for.
+            const auto response = make_traced_http_transport(io, {3600, 0}, {}, trace)->send(request);
+            EXPECT_EQ(response.status, c.status);
+            EXPECT_EQ(response.body, "");
+        }
+        EXPECT_EQ(trace.peer_excerpt, c.excerpt);
+    }
+}
+
+TEST(HttpTransport, TracesTheNoProxyEntryThatSentTheCallDirect) {
+    LoopbackServer origin(answer(ok_reply));
+    ProxyEnvironment proxies;
+    proxies.all = "127.0.0.1:1";
+    proxies.no_proxy = "example.org, 127.0.0.0/8";
+    TransportTrace trace;
+    boost::asio::io_context io;
+    EXPECT_EQ(make_traced_http_transport(io, {5, 0}, proxies, trace)->send(signed_request(origin.origin() + "/")).body,
+              "ok");
+    EXPECT_EQ(trace.no_proxy_match, "127.0.0.0/8");
+    EXPECT_FALSE(trace.proxy);
 }
 
 TEST(HttpTransport, RefusesBadRequestsBeforeConnecting) {
