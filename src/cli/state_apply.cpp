@@ -39,8 +39,9 @@ void refuse_if_changed(AdminApi& api, const Plan& plan) {
             "changed (run apply again to plan anew)");
 }
 
-// `shown` is what standard output carries before the outcome: the plan, unless the operator
-// already saw it on the terminal.
+// Standard output carries the plan before the outcome, unless the operator already saw it on
+// the terminal. Exit 4 only when something may have changed: a first change refused leaves
+// the gateway as it was.
 CommandOutcome run_and_report(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal) {
     const std::vector<ActionResult> results = run_actions(api, plan.actions);
     const bool all_done =

@@ -19,10 +19,10 @@ using NameSet = std::unordered_set<std::string_view>;
 // A plan deletes or removes this many objects without question, whatever the share.
 constexpr std::size_t kRemovalsAlwaysAllowed = 10;
 
-// Edit distances one plan may compute for suggestions: every missing name gets its search on a
-// gateway of thousands of users; on one of 100,000 the first twenty or so do, and the rest (a
-// file meant for another gateway, most likely) are listed without.
-constexpr std::size_t kNearComparisonBudget = 2'000'000;
+// Edit distances one plan may compute for suggestions (about 0.2 s): every missing name gets its
+// search on a gateway of a few thousand users; on one of 100,000 only the first few do, and the
+// rest (a file meant for another gateway, most likely) are listed without.
+constexpr std::size_t kNearComparisonBudget = 500'000;
 
 std::string quoted(std::string_view name) {
     return '`' + std::string{name} + '`';
