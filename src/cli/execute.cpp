@@ -5,6 +5,7 @@
 #include "cli/password_prompt.hpp"
 #include "cli/password_stdin.hpp"
 #include "cli/run_setup.hpp"
+#include "cli/state_commands.hpp"
 #include "core/error.hpp"
 #include "output/present.hpp"
 #include "rpc/admin_api.hpp"
@@ -105,6 +106,10 @@ CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
                               DoctorReport report = run_doctor(args, io);
                               return CommandOutcome{std::move(report.text), report.failed ? 1 : 0};
                           },
+                          // These make several calls over one client and choose their own status.
+                          [&](const ExportCommand&) { return run_export(args, io); },
+                          [&](const PlanCommand& command) { return run_plan(args, command, io); },
+                          [&](const ApplyCommand& command) { return run_apply(args, command, io); },
                           // Every other command is one admin call; one without a `call` does not compile.
                           [&](const auto& command) { return CommandOutcome{call_gateway(args, command, io)}; },
                       },

@@ -78,10 +78,32 @@ struct DoctorCommand {
     friend bool operator==(const DoctorCommand&, const DoctorCommand&) = default;
 };
 
-using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
-                             DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
-                             CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
-                             IssueAppTokenCommand, CheckConfigCommand, DoctorCommand>;
+// The groups, their members and the service users kept in a file.
+struct ExportCommand {
+    friend bool operator==(const ExportCommand&, const ExportCommand&) = default;
+};
+struct PlanCommand {
+    std::string file;
+    bool prune = false;
+    bool detailed_exitcode = false;  // status 3 when there are changes
+    std::optional<std::string> out;  // where to save the plan
+    friend bool operator==(const PlanCommand&, const PlanCommand&) = default;
+};
+// Either `file` or `plan` is set, never both.
+struct ApplyCommand {
+    std::optional<std::string> file;
+    std::optional<std::string> plan;  // a saved plan, run as it is
+    bool prune = false;
+    bool yes = false;
+    bool force = false;
+    friend bool operator==(const ApplyCommand&, const ApplyCommand&) = default;
+};
+
+using Command =
+    std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
+                 DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
+                 CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand, IssueAppTokenCommand,
+                 CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand, ApplyCommand>;
 
 struct Args {
     std::string config = kDefaultConfigPath;

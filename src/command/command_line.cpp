@@ -91,7 +91,9 @@ class CommandTree {
         }
         for (const PositionalEntry& positional : entry.positionals) {
             const std::string name{positional.value_name};
-            command.positionals.push_back(command.app->add_option(name)->required()->type_name(name));
+            CLI::Option* added = command.app->add_option(name)->type_name(name);
+            if (positional.unless.empty()) added->required();
+            command.positionals.push_back(added);
         }
         for (const OptionEntry& option : entry.options) command.options.push_back(add_option(*command.app, option));
         return command;
@@ -231,6 +233,22 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
         if (!option.excludes.empty() && values.flag(option.long_name) && values.flag(option.excludes))
             return usage_error(*command.app, "the argument '--" + std::string{option.long_name} +
                                                  "' cannot be used with '--" + std::string{option.excludes} + "'");
+    for (const PositionalEntry& positional : entry.positionals) {
+        if (positional.unless.empty()) continue;
+        const OptionEntry* instead = nullptr;
+        for (const OptionEntry& option : entry.options)
+            if (option.long_name == positional.unless) instead = &option;
+        const std::string instead_words =
+            "--" + std::string{positional.unless} +
+            (instead == nullptr || instead->value_name.empty() ? "" : " <" + std::string{instead->value_name} + ">");
+        const std::string name = "<" + std::string{positional.value_name} + ">";
+        const bool given = values.flag(positional.value_name);
+        if (given && values.flag(positional.unless))
+            return usage_error(*command.app, "the argument '" + instead_words + "' cannot be used with '" + name + "'");
+        if (!given && !values.flag(positional.unless))
+            return usage_error(*command.app, "the following required argument was not provided: " + name + " (or '" +
+                                                 instead_words + "')");
+    }
     return values;
 }
 

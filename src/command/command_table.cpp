@@ -69,6 +69,47 @@ constexpr OptionEntry kIssueTokenOptions[] = {
      .kind = OperandKind::Days},
 };
 
+constexpr OptionEntry kPrune = {.long_name = "prune",
+                                .help = "Delete what the file's [prune] table names and the file does not keep",
+                                .summary =
+                                    "Also delete the groups and service users outside the file that its "
+                                    "[prune] table names"};
+
+constexpr PositionalEntry kStateFile[] = {{"FILE", "the state file", OperandKind::File}};
+constexpr OptionEntry kPlanOptions[] = {
+    kPrune,
+    {.long_name = "detailed-exitcode",
+     .help = "Exit with 3 when there are changes",
+     .summary = "Exit with status 3 when there are changes, 0 when there are none"},
+    {.long_name = "out",
+     .value_name = "PLAN",
+     .arity = Arity::One,
+     .help = "Save the plan for apply --plan",
+     .summary = "Save the plan to this file, for apply --plan",
+     .kind = OperandKind::File},
+};
+
+constexpr PositionalEntry kStateFileOrPlan[] = {
+    {.value_name = "FILE", .summary = "the state file", .kind = OperandKind::File, .unless = "plan"}};
+constexpr OptionEntry kApplyOptions[] = {
+    {.long_name = kPrune.long_name, .help = kPrune.help, .summary = kPrune.summary, .excludes = "plan"},
+    {.long_name = "yes", .help = "Do not ask before changing", .summary = "Make the changes without asking"},
+    {.long_name = "force",
+     .help = "Change even what a safety check refuses",
+     .summary = "Make the changes even when a safety check refuses them"},
+    {.long_name = "plan",
+     .value_name = "PLAN",
+     .arity = Arity::One,
+     .help = "Run a plan saved by plan --out",
+     .summary = "Make exactly the changes of a plan saved by plan --out, without asking",
+     .kind = OperandKind::File},
+};
+
+std::optional<std::string> optional_text(const CommandValues& values, std::string_view name) {
+    if (!values.flag(name)) return std::nullopt;
+    return values.text(name);
+}
+
 constexpr CommandEntry kCommands[] = {
     {.path = "", .summary = "Administer a holvane gateway", .options = kRootOptions},
     {.path = "test",
@@ -151,6 +192,27 @@ constexpr CommandEntry kCommands[] = {
      .description = "Walks a run's steps, sending at most one signed admin.test: one row per check, a hint for "
                     "each problem, status 1 when a check fails",
      .build = [](const CommandValues&) { return Command{DoctorCommand{}}; }},
+    {.path = "export",
+     .summary = "Print the groups, their members and the service users as a state file",
+     .build = [](const CommandValues&) { return Command{ExportCommand{}}; }},
+    {.path = "plan",
+     .summary = "Show the changes that would make the gateway match a state file",
+     .positionals = kStateFile,
+     .options = kPlanOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{
+                 PlanCommand{v.text("FILE"), v.flag("prune"), v.flag("detailed-exitcode"), optional_text(v, "out")}};
+         }},
+    {.path = "apply",
+     .summary = "Make the gateway match a state file, or run a saved plan",
+     .positionals = kStateFileOrPlan,
+     .options = kApplyOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{ApplyCommand{optional_text(v, "FILE"), optional_text(v, "plan"), v.flag("prune"),
+                                         v.flag("yes"), v.flag("force")}};
+         }},
 };
 
 }  // namespace

@@ -56,6 +56,9 @@ struct PositionalEntry {
     std::string_view value_name;
     std::string_view summary;
     OperandKind kind = OperandKind::Name;
+    // Long name of an option of the same command that stands in its place: with it, this
+    // argument is neither needed nor allowed; without it, it is required. Empty: always required.
+    std::string_view unless;
 };
 
 // The values one parse gave to the chosen command, by option long name or positional value name.

@@ -143,7 +143,9 @@ def test_root_help_lists_config_before_help():
     lines = run(["--help"]).stdout.splitlines()
     assert lines[lines.index("  version") + 1] == "  config"
     assert lines[lines.index("  config") + 1] == "  doctor"
-    assert lines[lines.index("  doctor") + 1].startswith("  help ")
+    after = lines.index("  doctor") + 1
+    assert lines[after:after + 3] == ["  export", "  plan", "  apply"]
+    assert lines[after + 3].startswith("  help ")
 
 
 # The reasons follow the run's own line; the shape whose reader got further comes first.

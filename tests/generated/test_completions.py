@@ -8,7 +8,8 @@ from shells import bash_offers, fish_offers, zsh_offers
 
 # (command line, what is offered, or None for "file names")
 CASES = [
-    ("admin-cli ", ["app", "config", "doctor", "group", "help", "test", "user", "version"]),
+    ("admin-cli ", ["app", "apply", "config", "doctor", "export", "group", "help", "plan", "test", "user",
+                    "version"]),
     ("admin-cli user ", ["create", "delete", "help", "invalidate", "issue-app-token", "list", "password"]),
     ("admin-cli -j -c x.toml group ", ["add-user", "create", "delete", "help", "list", "remove-user"]),
     ("admin-cli config ", ["check", "help"]),
@@ -20,11 +21,18 @@ CASES = [
     ("admin-cli user issue-app-token -a ", []),
     ("admin-cli user create bob --", ["--help", "--password-stdin", "--service"]),
     ("admin-cli --", ["--config", "--help", "--json", "--silent"]),
-    ("admin-cli help ", ["app", "config", "doctor", "group", "test", "user", "version"]),
+    ("admin-cli help ", ["app", "apply", "config", "doctor", "export", "group", "plan", "test", "user", "version"]),
     ("admin-cli help user ", ["create", "delete", "invalidate", "issue-app-token", "list", "password"]),
     ("admin-cli group help ", ["add-user", "create", "delete", "list", "remove-user"]),
     ("admin-cli help config check ", []),
     ("admin-cli --config=", None),
+    # State files and saved plans are files.
+    ("admin-cli plan ", None),
+    ("admin-cli plan --prune ", None),
+    ("admin-cli plan --out ", None),
+    ("admin-cli apply ", None),
+    ("admin-cli apply --plan ", None),
+    ("admin-cli apply --", ["--force", "--help", "--plan", "--prune", "--yes"]),
     # Names come from the gateway: with no usable configuration nothing is offered.
     ("admin-cli group delete ", []),
 ]

@@ -45,11 +45,12 @@ std::string name_value_cases() {
     return out;
 }
 
-// The list word of each positional argument, "-" where nothing is offered.
+// The list word of each positional argument: "files" for a file path, "-" where nothing is offered.
 std::string positional_lists(const CommandEntry& command) {
     std::vector<std::string> lists;
     for (const PositionalEntry& positional : command.positionals) {
-        const std::string_view list = name_list_of(positional.kind);
+        const std::string_view list =
+            positional.kind == OperandKind::File ? std::string_view{"files"} : name_list_of(positional.kind);
         lists.emplace_back(list.empty() ? "-" : list);
     }
     return join(lists);
@@ -100,6 +101,14 @@ __admin_cli_names() {
         [[ $2 == operand && -z $ended && $name == -* ]] && quoted="-- $quoted"
         COMPREPLY+=("$quoted")
     done
+}
+
+__admin_cli_files() {
+    if declare -F _filedir >/dev/null 2>&1; then
+        _filedir
+    else
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
 }
 
 _admin_cli() {
@@ -155,11 +164,7 @@ _admin_cli() {
         case "$path:$prev" in
             )sh" +
            value_patterns(is_file) + R"sh()
-                if declare -F _filedir >/dev/null 2>&1; then
-                    _filedir
-                else
-                    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-                fi
+                __admin_cli_files
                 return ;;
 )sh" + name_value_cases() +
            "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
@@ -181,7 +186,11 @@ _admin_cli() {
     else
         local -a lists=($positionals)
         local list=${lists[given]:--}
-        [[ $list != - ]] && __admin_cli_names "$list" operand
+        if [[ $list == files ]]; then
+            __admin_cli_files
+        elif [[ $list != - ]]; then
+            __admin_cli_names "$list" operand
+        fi
     fi
 } &&
     complete -F _admin_cli admin-cli

@@ -65,9 +65,10 @@ std::string fish_completion() {
             lines += line + " -d " + fish_word(option.summary) + "\n";
         }
         for (std::size_t i = 0; i < command.positionals.size(); ++i) {
-            const std::string names = names_argument(command.positionals[i].kind, Place::Operand);
-            if (names.empty()) continue;
-            lines += at("__admin_cli_arg " + fish_word(command.path) + " " + std::to_string(i)) + names + "\n";
+            const OperandKind kind = command.positionals[i].kind;
+            const std::string offered = kind == OperandKind::File ? " -F" : names_argument(kind, Place::Operand);
+            if (offered.empty()) continue;
+            lines += at("__admin_cli_arg " + fish_word(command.path) + " " + std::to_string(i)) + offered + "\n";
         }
         lines += at(command) + " -s h -l help -d 'Print help'\n";
     }

@@ -56,8 +56,10 @@ std::string command_synopsis(const CommandEntry& command) {
         out += option.required ? " " + word : " [" + word + "]";
         if (option.arity == Arity::Repeated) out += "...";
     }
-    for (const PositionalEntry& positional : command.positionals)
-        out += " \\fI" + literal(positional.value_name) + "\\fR";
+    for (const PositionalEntry& positional : command.positionals) {
+        const std::string word = "\\fI" + literal(positional.value_name) + "\\fR";
+        out += positional.unless.empty() ? " " + word : " [" + word + "]";
+    }
     return out;
 }
 

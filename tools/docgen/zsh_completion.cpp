@@ -67,9 +67,10 @@ std::string function_for(const CommandView& view) {
     out += std::string{"    _arguments "} + (view.is_group() ? "-C " : "") + "-s -S \\\n";
     for (const OptionEntry& option : command.options) out += "        " + option_argument(option) + " \\\n";
     out += "        '(- *)'{-h,--help}'[Print help]'";
+    // An argument that an option can stand in for is optional ("::").
     for (const PositionalEntry& positional : command.positionals)
-        out += " \\\n        ':" + zsh_quoted(positional.value_name) + ":" +
-               value_action(positional.kind, Place::Operand) + "'";
+        out += " \\\n        '" + std::string{positional.unless.empty() ? ":" : "::"} +
+               zsh_quoted(positional.value_name) + ":" + value_action(positional.kind, Place::Operand) + "'";
     if (!view.is_group()) return out + "\n}\n\n";
 
     out += " \\\n        ':command:->command' \\\n        '*::arg:->args'\n";

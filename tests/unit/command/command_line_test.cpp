@@ -70,6 +70,17 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"-sc", "--json=1", "test"}), with(TestCommand{}, false, true, "--json=1")},
         {words({"user", "issue-app-token", "--app=", "--user=a"}), with(IssueAppTokenCommand{"a", {""}, std::nullopt})},
         {words({"user", "issue-app-token", "--user=", "-a", ""}), with(IssueAppTokenCommand{"", {""}, std::nullopt})},
+        // State files: a file, or for apply a saved plan in its place.
+        {words({"export"}), with(ExportCommand{})},
+        {words({"plan", "s.toml"}), with(PlanCommand{"s.toml", false, false, std::nullopt})},
+        {words({"-j", "plan", "--prune", "s.toml", "--detailed-exitcode", "--out", "p.json"}),
+         with(PlanCommand{"s.toml", true, true, "p.json"}, true)},
+        {words({"plan", "--out=", "s.toml"}), with(PlanCommand{"s.toml", false, false, ""})},
+        {words({"apply", "s.toml"}), with(ApplyCommand{"s.toml", std::nullopt, false, false, false})},
+        {words({"apply", "--yes", "--force", "--prune", "s.toml"}),
+         with(ApplyCommand{"s.toml", std::nullopt, true, true, true})},
+        {words({"apply", "--plan", "p.json"}), with(ApplyCommand{std::nullopt, "p.json", false, false, false})},
+        {words({"apply", "--", "--plan"}), with(ApplyCommand{"--plan", std::nullopt, false, false, false})},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
@@ -141,6 +152,16 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"user", "password", "bob", "--password-stdin=true"}), 2,
          "error: unexpected value 'true' for '--password-stdin' found", ""},
         {words({"user", "delete", "bob", "--password-stdin"}), 2, "error: ", "Usage: admin-cli user delete"},
+        {words({"plan"}), 2, "error: the following required argument was not provided: <FILE>",
+         "Usage: admin-cli plan [OPTIONS] <FILE>"},
+        {words({"apply"}), 2, "error: the following required argument was not provided: <FILE> (or '--plan <PLAN>')",
+         "Usage: admin-cli apply [OPTIONS] [<FILE>]"},
+        {words({"apply", "s.toml", "--plan", "p.json"}), 2,
+         "error: the argument '--plan <PLAN>' cannot be used with '<FILE>'", "Usage: admin-cli apply"},
+        {words({"apply", "--prune", "--plan", "p.json"}), 2,
+         "error: the argument '--prune' cannot be used with '--plan'", "Usage: admin-cli apply"},
+        {words({"apply", "a.toml", "b.toml"}), 2, "error: unexpected argument 'b.toml' found", ""},
+        {words({"plan", "s.toml", "--yes"}), 2, "error: unexpected argument '--yes' found", ""},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
@@ -193,6 +214,9 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  version\n"
               "  config\n"
               "  doctor\n"
+              "  export\n"
+              "  plan\n"
+              "  apply\n"
               "  help     Print this message or the help of the given subcommand(s)\n"
               "\n"
               "Options:\n"

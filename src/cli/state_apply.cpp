@@ -1,0 +1,91 @@
+#include "cli/run_setup.hpp"
+#include "cli/state_actions.hpp"
+#include "cli/state_commands.hpp"
+#include "cli/state_confirm.hpp"
+#include "cli/state_inputs.hpp"
+#include "cli/state_plan_file.hpp"
+#include "output/plan_report.hpp"
+#include "state/plan.hpp"
+
+#include <algorithm>
+
+namespace admin_cli {
+namespace {
+
+constexpr std::string_view kQuestion = "Make these changes? Only 'yes' goes on: ";
+
+void refuse_guarded(const Plan& plan) {
+    if (!plan.guards.empty()) throw CoreError::failed(with_guard_reasons("nothing was changed:", plan));
+}
+
+// Goes on only on "yes" typed at the terminal; anything else ends the run before any change.
+void ask_operator(const Plan& plan) {
+    switch (confirm_on_terminal(plan_text(plan), kQuestion)) {
+    case Confirmation::Yes:
+        return;
+    case Confirmation::No:
+        throw CoreError::failed("apply cancelled; nothing was changed");
+    case Confirmation::NoTerminal:
+        throw CoreError::failed("no terminal to ask on; nothing was changed (give --yes to apply without asking)");
+    }
+}
+
+// The plan was made from what the gateway held before the question; a change made meanwhile
+// (another operator, another apply) would make it wrong.
+void refuse_if_changed(AdminApi& api, const Plan& plan) {
+    if (live_fingerprint(fetch_accounts(api)) != plan.fingerprint)
+        throw CoreError::failed(
+            "the gateway's groups or users changed while the plan was shown; nothing was "
+            "changed (run apply again to plan anew)");
+}
+
+// Standard output carries the plan before the outcome, unless the operator already saw it on
+// the terminal. Exit 4 only when something may have changed: a first change refused leaves
+// the gateway as it was.
+CommandOutcome run_and_report(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal) {
+    const std::vector<ActionResult> results = run_actions(api, plan.actions);
+    const bool all_done =
+        std::ranges::all_of(results, [](const ActionResult& result) { return result.outcome == ActionOutcome::Done; });
+    const bool changed_some = std::ranges::any_of(results, may_have_changed);
+    const int status = all_done ? 0 : changed_some ? kStoppedPartway : 1;
+    if (args.json) return CommandOutcome{outcome_json(results), status};
+    return CommandOutcome{(shown_on_terminal ? std::string{} : plan_text(plan)) + outcome_text(results), status};
+}
+
+CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
+    const StateFile file = read_state_file(*command.file);
+    Run run = build_run(args.config, io);
+    AdminApi api{run.client};
+    const Plan plan = compute_plan(fetch_live_state(api), file.desired, PlanOptions{command.prune, command.force});
+    refuse_guarded(plan);
+    if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
+    if (!command.yes) {
+        ask_operator(plan);
+        refuse_if_changed(api, plan);
+    }
+    return run_and_report(args, api, plan, !command.yes);
+}
+
+// A saved plan runs as it is, so it must have been made against exactly what the gateway holds.
+CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
+    const SavedPlan saved = read_saved_plan_file(*command.plan);
+    Run run = build_run(args.config, io);
+    if (saved.url != run.configuration.config.url)
+        throw CoreError::failed("the saved plan is stale: it was made for another gateway");
+    AdminApi api{run.client};
+    Plan plan;
+    plan.fingerprint = live_fingerprint(fetch_accounts(api));
+    if (plan.fingerprint != saved.fingerprint)
+        throw CoreError::failed("the saved plan is stale: the gateway's groups or users changed since it was made");
+    plan.actions = saved.actions;
+    if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
+    return run_and_report(args, api, plan, false);
+}
+
+}  // namespace
+
+CommandOutcome run_apply(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
+    return command.plan ? apply_saved(args, command, io) : apply_file(args, command, io);
+}
+
+}  // namespace admin_cli

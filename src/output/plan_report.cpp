@@ -1,0 +1,251 @@
+#include "output/plan_report.hpp"
+
+#include "core/error.hpp"
+#include "core/terminal_text.hpp"
+#include "state/action_json.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+#include <tuple>
+
+namespace admin_cli {
+namespace {
+
+using Json = nlohmann::json;
+
+// A name that would read ambiguously bare (empty, with blanks, quotes or characters that are
+// not plainly printable) is shown quoted and escaped; either way nothing reaches the terminal
+// that could act on it.
+std::string shown(std::string_view name) {
+    const bool plain = !name.empty() && quote_escaped(name).size() == name.size() + 2 &&
+                       std::none_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\''; });
+    return terminal_safe_text(plain ? std::string{name} : quote_escaped(name));
+}
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + ' ' + std::string{count == 1 ? one : many};
+}
+
+std::string summary_line(const PlanSummary& summary) {
+    if (summary.total() == 0) return "No changes.\n";
+    return "Plan: " + counted(summary.groups_created, "group", "groups") + " to create, " +
+           counted(summary.service_users_created, "service user", "service users") + " to create, " +
+           counted(summary.members_added, "member", "members") + " to add, " +
+           counted(summary.members_removed, "member", "members") + " to remove, " +
+           counted(summary.service_users_deleted, "service user", "service users") + " to delete, " +
+           counted(summary.groups_deleted, "group", "groups") + " to delete.\n";
+}
+
+std::string_view reason_text(RenameReason reason) {
+    return reason == RenameReason::CaseOnly ? "differs only in case" : "same members";
+}
+
+std::string_view guard_name(GuardKind kind) {
+    switch (kind) {
+    case GuardKind::MassRemoval:
+        return "mass_removal";
+    case GuardKind::GroupNamedByApp:
+        return "group_named_by_app";
+    case GuardKind::PruneDeclaresNothing:
+        return "prune_declares_nothing";
+    case GuardKind::PruneWithoutScope:
+        return "prune_without_scope";
+    }
+    return "unknown";
+}
+
+// The rename marks by the object they create, looked up once per created object.
+class RenameNotes {
+  public:
+    explicit RenameNotes(const Plan& plan) {
+        for (const auto& mark : plan.renames) (mark.is_group ? groups_ : users_).emplace(mark.to, &mark);
+    }
+    // The suffix of a created object's line.
+    std::string operator()(bool is_group, std::string_view created) const {
+        const auto& marks = is_group ? groups_ : users_;
+        const auto found = marks.find(created);
+        if (found == marks.end()) return {};
+        const RenameMark& mark = *found->second;
+        return " (likely a rename of " + shown(mark.from) + ": " + std::string{reason_text(mark.reason)} + ')';
+    }
+
+  private:
+    std::map<std::string_view, const RenameMark*> groups_;
+    std::map<std::string_view, const RenameMark*> users_;
+};
+
+// Groups in byte order, each with its members under it; the actions arrive in execution order,
+// where a group's creation, its member changes and its deletion lie apart.
+void write_groups(std::string& out, const Plan& plan, const RenameNotes& rename_note) {
+    struct GroupLines {
+        char mark = '~';
+        std::vector<std::pair<char, std::string_view>> members;
+    };
+    std::map<std::string_view, GroupLines> groups;
+    for (const auto& action : plan.actions) {
+        switch (action.kind) {
+        case ActionKind::CreateGroup:
+            groups[action.group].mark = '+';
+            break;
+        case ActionKind::DeleteGroup:
+            groups[action.group].mark = '-';
+            break;
+        case ActionKind::AddMember:
+            groups[action.group].members.emplace_back('+', action.user);
+            break;
+        case ActionKind::RemoveMember:
+            groups[action.group].members.emplace_back('-', action.user);
+            break;
+        default:
+            break;
+        }
+    }
+    for (auto& [name, lines] : groups) {
+        out += lines.mark;
+        out += " group " + shown(name);
+        if (lines.mark == '+') out += rename_note(true, name);
+        out += '\n';
+        std::sort(lines.members.begin(), lines.members.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+        });
+        for (const auto& [mark, user] : lines.members) {
+            out += "    ";
+            out += mark;
+            out += ' ' + shown(user) + '\n';
+        }
+    }
+}
+
+void write_service_users(std::string& out, const Plan& plan, const RenameNotes& rename_note) {
+    std::vector<std::pair<std::string_view, char>> users;
+    for (const auto& action : plan.actions) {
+        if (action.kind == ActionKind::CreateServiceUser) users.emplace_back(action.user, '+');
+        if (action.kind == ActionKind::DeleteServiceUser) users.emplace_back(action.user, '-');
+    }
+    std::sort(users.begin(), users.end());
+    for (const auto& [name, mark] : users) {
+        out += mark;
+        out += " service user " + shown(name);
+        if (mark == '+') out += rename_note(false, name);
+        out += '\n';
+    }
+}
+
+std::string action_text(const Action& action) {
+    switch (action.kind) {
+    case ActionKind::CreateGroup:
+        return "create group " + shown(action.group);
+    case ActionKind::CreateServiceUser:
+        return "create service user " + shown(action.user);
+    case ActionKind::AddMember:
+        return "add " + shown(action.user) + " to group " + shown(action.group);
+    case ActionKind::RemoveMember:
+        return "remove " + shown(action.user) + " from group " + shown(action.group);
+    case ActionKind::DeleteServiceUser:
+        return "delete service user " + shown(action.user);
+    case ActionKind::DeleteGroup:
+        return "delete group " + shown(action.group);
+    }
+    return {};
+}
+
+constexpr std::array kOutcomes{ActionOutcome::Done, ActionOutcome::Failed, ActionOutcome::NotAttempted,
+                               ActionOutcome::OutcomeUnknown};
+
+std::array<std::size_t, kOutcomes.size()> outcome_counts(const std::vector<ActionResult>& results) {
+    std::array<std::size_t, kOutcomes.size()> counts{};
+    for (const auto& result : results) ++counts[static_cast<std::size_t>(result.outcome)];
+    return counts;
+}
+
+// Names come from the gateway as valid UTF-8; should one not be, the report is still written,
+// as it may be the only account of what an apply did.
+std::string pretty(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace
+
+std::string plan_text(const Plan& plan) {
+    std::string out;
+    const RenameNotes rename_notes{plan};
+    write_groups(out, plan, rename_notes);
+    write_service_users(out, plan, rename_notes);
+    for (const auto& name : plan.kept_groups) out += "= group " + shown(name) + " (kept)\n";
+    for (const auto& name : plan.kept_service_users) out += "= service user " + shown(name) + " (kept)\n";
+    for (const auto& guard : plan.guards)
+        out += "! refused without --force: " + terminal_safe_text(guard_text(guard)) + '\n';
+    out += summary_line(summarize(plan.actions));
+    return out;
+}
+
+std::string plan_json(const Plan& plan) {
+    Json actions = Json::array();
+    for (const auto& action : plan.actions) actions.push_back(action_json(action));
+    const PlanSummary summary = summarize(plan.actions);
+    Json renames = Json::array();
+    for (const auto& mark : plan.renames) {
+        renames.push_back({{"object", mark.is_group ? "group" : "service_user"},
+                           {"from", mark.from},
+                           {"to", mark.to},
+                           {"reason", mark.reason == RenameReason::CaseOnly ? "case_only" : "same_members"}});
+    }
+    Json guards = Json::array();
+    for (const auto& guard : plan.guards)
+        guards.push_back({{"kind", guard_name(guard.kind)}, {"text", guard_text(guard)}});
+    const Json document{
+        {"actions", std::move(actions)},
+        {"summary",
+         {{"groups_created", summary.groups_created},
+          {"service_users_created", summary.service_users_created},
+          {"members_added", summary.members_added},
+          {"members_removed", summary.members_removed},
+          {"service_users_deleted", summary.service_users_deleted},
+          {"groups_deleted", summary.groups_deleted},
+          {"total", summary.total()}}},
+        {"fingerprint", plan.fingerprint},
+        {"kept", {{"groups", plan.kept_groups}, {"service_users", plan.kept_service_users}}},
+        {"renames", std::move(renames)},
+        {"guards", std::move(guards)},
+    };
+    return pretty(document);
+}
+
+std::string outcome_text(const std::vector<ActionResult>& results) {
+    std::string out;
+    for (const auto& result : results) {
+        out += std::string{action_outcome_name(result.outcome)} + ": " + action_text(result.action);
+        if (!result.detail.empty()) out += ": " + terminal_safe_text(result.detail);
+        out += '\n';
+    }
+    const auto counts = outcome_counts(results);
+    out += "Applied: ";
+    for (std::size_t i = 0; i < kOutcomes.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += std::to_string(counts[i]) + ' ' + std::string{action_outcome_name(kOutcomes[i])};
+    }
+    out += ".\n";
+    return out;
+}
+
+std::string outcome_json(const std::vector<ActionResult>& results) {
+    Json entries = Json::array();
+    for (const auto& result : results) {
+        Json entry = action_json(result.action);
+        entry["outcome"] = action_outcome_name(result.outcome);
+        if (!result.detail.empty()) entry["detail"] = result.detail;
+        entries.push_back(std::move(entry));
+    }
+    const auto counts = outcome_counts(results);
+    const Json document{
+        {"results", std::move(entries)},
+        {"summary",
+         {{"done", counts[0]}, {"failed", counts[1]}, {"not_attempted", counts[2]}, {"outcome_unknown", counts[3]}}}};
+    return pretty(document);
+}
+
+}  // namespace admin_cli

@@ -1,0 +1,185 @@
+// A plan and an apply's outcome as people and programs read them.
+#include "output/plan_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace admin_cli {
+namespace {
+
+// Every kind of line: actions in execution order, as a plan holds them.
+Plan full_plan() {
+    Plan plan;
+    plan.actions = {
+        {ActionKind::CreateGroup, "new", ""},           {ActionKind::CreateGroup, "zeta", ""},
+        {ActionKind::CreateServiceUser, "", "ci"},      {ActionKind::AddMember, "new", "alice"},
+        {ActionKind::AddMember, "new", "ci"},           {ActionKind::AddMember, "ops", "bob"},
+        {ActionKind::RemoveMember, "ops", "ab"},        {ActionKind::RemoveMember, "ops", "carol"},
+        {ActionKind::DeleteServiceUser, "", "old-bot"}, {ActionKind::DeleteGroup, "mid", ""},
+        {ActionKind::DeleteGroup, "old", ""},
+    };
+    plan.kept_groups = {"legacy"};
+    plan.kept_service_users = {"manual"};
+    plan.renames = {{true, "old", "new", RenameReason::EqualMembers}};
+    plan.guards = {{GuardKind::GroupNamedByApp, 0, 0, "old", {"wiki"}}};
+    plan.fingerprint = std::string(64, 'f');
+    return plan;
+}
+
+TEST(PlanReport, TextForm) {
+    EXPECT_EQ(plan_text(full_plan()),
+              "- group mid\n"
+              "+ group new (likely a rename of old: same members)\n"
+              "    + alice\n"
+              "    + ci\n"
+              "- group old\n"
+              "~ group ops\n"
+              "    - ab\n"
+              "    + bob\n"
+              "    - carol\n"
+              "+ group zeta\n"
+              "+ service user ci\n"
+              "- service user old-bot\n"
+              "= group legacy (kept)\n"
+              "= service user manual (kept)\n"
+              "! refused without --force: the plan deletes group `old`, which app `wiki` allows\n"
+              "Plan: 2 groups to create, 1 service user to create, 3 members to add, 2 members to remove, "
+              "1 service user to delete, 2 groups to delete.\n");
+}
+
+TEST(PlanReport, NoChangesAndOddNames) {
+    Plan plan;
+    plan.kept_groups = {"", "a b", "esc\x1b[2Jape", "quo\"te"};
+    EXPECT_EQ(plan_text(plan),
+              "= group \"\" (kept)\n"
+              "= group \"a b\" (kept)\n"
+              "= group \"esc\\u{1b}[2Jape\" (kept)\n"
+              "= group \"quo\\\"te\" (kept)\n"
+              "No changes.\n");
+    plan.actions = {{ActionKind::CreateGroup,
+                     "\xe2\x80\xae"
+                     "evil",
+                     ""},
+                    {ActionKind::AddMember,
+                     "\xe2\x80\xae"
+                     "evil",
+                     "x\ny"}};
+    plan.kept_groups.clear();
+    EXPECT_EQ(plan_text(plan),
+              "+ group \"\\u{202e}evil\"\n"
+              "    + \"x\\ny\"\n"
+              "Plan: 1 group to create, 0 service users to create, 1 member to add, 0 members to remove, "
+              "0 service users to delete, 0 groups to delete.\n");
+}
+
+TEST(PlanReport, JsonForm) {
+    Plan plan = full_plan();
+    plan.actions.resize(3);
+    plan.renames.push_back({false, "CI", "ci", RenameReason::CaseOnly});
+    EXPECT_EQ(plan_json(plan), R"({
+  "actions": [
+    {
+      "group": "new",
+      "kind": "create_group"
+    },
+    {
+      "group": "zeta",
+      "kind": "create_group"
+    },
+    {
+      "kind": "create_service_user",
+      "user": "ci"
+    }
+  ],
+  "fingerprint": "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+  "guards": [
+    {
+      "kind": "group_named_by_app",
+      "text": "the plan deletes group `old`, which app `wiki` allows"
+    }
+  ],
+  "kept": {
+    "groups": [
+      "legacy"
+    ],
+    "service_users": [
+      "manual"
+    ]
+  },
+  "renames": [
+    {
+      "from": "old",
+      "object": "group",
+      "reason": "same_members",
+      "to": "new"
+    },
+    {
+      "from": "CI",
+      "object": "service_user",
+      "reason": "case_only",
+      "to": "ci"
+    }
+  ],
+  "summary": {
+    "groups_created": 2,
+    "groups_deleted": 0,
+    "members_added": 0,
+    "members_removed": 0,
+    "service_users_created": 1,
+    "service_users_deleted": 0,
+    "total": 3
+  }
+}
+)");
+}
+
+const std::vector<ActionResult> kResults{
+    {{ActionKind::CreateGroup, "ops", ""}, ActionOutcome::Done, ""},
+    {{ActionKind::AddMember, "ops", "a b"}, ActionOutcome::Done, ""},
+    {{ActionKind::RemoveMember, "ops", "carol"}, ActionOutcome::Failed, "Failed(\"no such user\")"},
+    {{ActionKind::DeleteServiceUser, "", "old"}, ActionOutcome::NotAttempted, ""},
+    {{ActionKind::DeleteGroup, "gone", ""}, ActionOutcome::NotAttempted, ""},
+};
+
+TEST(PlanReport, OutcomeText) {
+    EXPECT_EQ(outcome_text(kResults),
+              "done: create group ops\n"
+              "done: add \"a b\" to group ops\n"
+              "failed: remove carol from group ops: Failed(\"no such user\")\n"
+              "not attempted: delete service user old\n"
+              "not attempted: delete group gone\n"
+              "Applied: 2 done, 1 failed, 2 not attempted, 0 outcome unknown.\n");
+    EXPECT_EQ(outcome_text({{{ActionKind::CreateServiceUser, "", "ci"}, ActionOutcome::OutcomeUnknown, "Timeout"}}),
+              "outcome unknown: create service user ci: Timeout\n"
+              "Applied: 0 done, 0 failed, 0 not attempted, 1 outcome unknown.\n");
+}
+
+TEST(PlanReport, OutcomeJson) {
+    EXPECT_EQ(outcome_json({kResults[0], kResults[2]}), R"j({
+  "results": [
+    {
+      "group": "ops",
+      "kind": "create_group",
+      "outcome": "done"
+    },
+    {
+      "detail": "Failed(\"no such user\")",
+      "group": "ops",
+      "kind": "remove_member",
+      "outcome": "failed",
+      "user": "carol"
+    }
+  ],
+  "summary": {
+    "done": 1,
+    "failed": 1,
+    "not_attempted": 0,
+    "outcome_unknown": 0
+  }
+}
+)j");
+}
+
+}  // namespace
+}  // namespace admin_cli
