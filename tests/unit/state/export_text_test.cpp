@@ -23,7 +23,7 @@ TEST(ExportText, WholeText) {
         {{"wiki", "Wiki", false, false, "https://w", {}, {"ops"}, false}},
     };
     EXPECT_EQ(export_state_text(live, "https://gw.example:8443/base\n# x", {1'766'000'000, 5}),
-              "# admin-cli export of https://gw.example:8443/base\\x0a# x at 2025-12-17T19:33:20Z\n"
+              "# admin-cli export of https://gw.example:8443/base\\n# x at 2025-12-17T19:33:20Z\n"
               "\n"
               "service_users = [\n"
               "  \"ci-runner\",\n"
