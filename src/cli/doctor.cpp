@@ -13,6 +13,7 @@
 #include "http/http_transport.hpp"
 #include "http/proxy.hpp"
 #include "rpc/rpc_client.hpp"
+#include "rpc/rpc_envelope.hpp"
 #include "url/url.hpp"
 
 #include <pwd.h>
@@ -271,6 +272,9 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
         } else {
             open_connection_only(io, loaded.config.timeout, proxies, endpoint.url->text(), trace);
         }
+    } catch (const RpcErrorReply& error) {
+        facts.error = error;
+        facts.rpc_error_reply = true;
     } catch (const CoreError& error) {
         facts.error = error;
     }

@@ -230,12 +230,6 @@ CheckRow redirect_row(const NetworkFacts& facts, const std::string& elapsed) {
             "the doctor sends one request and did not follow it: `admin-cli test` checks the call there"};
 }
 
-// The reply was 200 but the call failed: a JSON-RPC error, unless the body was no reply at all.
-bool is_rpc_error(const NetworkFacts& facts) {
-    return facts.trace.status == 200 && facts.error && facts.error->kind() == ErrorKind::Failed &&
-           facts.error->text() != kDecodeFailure;
-}
-
 CheckRow call_row(const NetworkFacts& facts) {
     const TransportTrace& trace = facts.trace;
     if (!facts.call_made) return {kChecks[3], CheckStatus::Skip, "needs a key file that loads", {}};
@@ -265,7 +259,7 @@ CheckRow call_row(const NetworkFacts& facts) {
                 "the reply came through " + proxy_named(facts) + ", which may have sent " + status_line(trace.status) +
                     " itself: if so, check its rules, or exempt the gateway in NO_PROXY"};
     if (trace.status == 401 || trace.status == 403) return refused_row(facts);
-    if (is_rpc_error(facts))
+    if (facts.rpc_error_reply)
         return {kChecks[3], CheckStatus::Fail, "admin.test" + elapsed + ": " + peer_words(facts.error->text()),
                 "the gateway itself refused the call with this code and message: its log tells why"};
     if (facts.error) {

@@ -21,8 +21,9 @@ struct NetworkFacts {
     std::optional<CoreError> error;  // how the call or the connection ended, when it failed
     std::string key_id;              // of the key that signed the call
     const LoadedConfiguration& configuration;
-    Url endpoint{};              // where admin.test went: a redirect is judged against it
-    std::string proxy_variable;  // the variable that named the proxy, if one carried the call
+    Url endpoint{};                // where admin.test went: a redirect is judged against it
+    std::string proxy_variable;    // the variable that named the proxy, if one carried the call
+    bool rpc_error_reply = false;  // the error was the gateway's own JSON-RPC error reply
 };
 
 // Name resolution, connection, TLS, admin call and clock, in that order.

@@ -287,7 +287,7 @@ void read_rpc_reply(std::string_view body, JsonEvents& result) {
         if (auto decoded = rpc_error(reader.take_error())) {
             std::string text = "RPC Error " + std::to_string(decoded->code);
             if (decoded->message) text += ": " + *decoded->message;
-            throw CoreError::failed(std::move(text));
+            throw RpcErrorReply(decoded->code, std::move(text));
         }
         break;
     case RpcReplyReader::Payload::None:

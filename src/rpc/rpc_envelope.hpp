@@ -1,6 +1,7 @@
 #pragma once
 // The JSON-RPC 2.0 envelopes: the request written byte for byte, the reply read into its result.
 
+#include "core/error.hpp"
 #include "http/http_transport.hpp"
 #include "rpc/json_events.hpp"
 
@@ -17,8 +18,18 @@ namespace admin_cli {
 // Throws CoreError::invalid_data when params cannot be written (a string that is not UTF-8).
 std::string serialise_request(std::uint64_t id, std::string_view method, const nlohmann::json& params);
 
+// An error reply: the gateway read the call and refused it with a code (and a message).
+class RpcErrorReply : public CoreError {
+  public:
+    RpcErrorReply(std::int64_t code, std::string text) : CoreError(CoreError::failed(std::move(text))), code_(code) {}
+    std::int64_t code() const noexcept { return code_; }
+
+  private:
+    std::int64_t code_;
+};
+
 // Reads a reply body in one pass and streams its `result` value into `result` (a repeated
-// `result` member restarts it). Throws CoreError::failed with "RPC Error <code>[: <message>]"
+// `result` member restarts it). Throws RpcErrorReply with "RPC Error <code>[: <message>]"
 // for an error reply and "error decoding response body" for a body that is not JSON, nests
 // too deep, or fits neither envelope. What `result` made of the value is the caller's to check
 // afterwards, so a malformed body is reported before a malformed result.

@@ -382,6 +382,7 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
         CheckStatus status;
         std::string detail;  // the row's detail, whole
         std::string hint;    // words the hint must hold
+        bool rpc_error_reply = false;
     };
     const auto with = [](TransportTrace trace, auto change) {
         change(trace);
@@ -416,7 +417,8 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
          {10, 0},
          CheckStatus::Fail,
          elapsed + "RPC Error -32000: " + huge.substr(0, 200 - 18) + "\u2026" + kCallTimes,
-         "the gateway itself refused the call with this code and message"},
+         "the gateway itself refused the call with this code and message",
+         true},
         {"an HTTP proxy's own 502",
          with(answered(502, ""),
               [](TransportTrace& t) {
@@ -451,7 +453,8 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
         SCOPED_TRACE(c.name);
         LoadedConfiguration configuration = client_file();
         configuration.config.timeout = c.timeout;
-        const NetworkFacts facts{c.trace, c.https, true, c.error, "KEYID", configuration, kEndpoint(), "HTTPS_PROXY"};
+        const NetworkFacts facts{c.trace,       c.https,     true,          c.error,          "KEYID",
+                                 configuration, kEndpoint(), "HTTPS_PROXY", c.rpc_error_reply};
         const CheckRow row = network_rows(facts)[3];
         EXPECT_EQ(row.status, c.status);
         EXPECT_EQ(row.detail, c.detail);
