@@ -101,8 +101,12 @@ def test_leaves_out_names_a_line_cannot_hold(gateway, config):
     gateway.store.groups["two\nlines"] = []
     gateway.store.groups["bell\a"] = []
     gateway.store.groups["with space"] = []
+    for hostile in ("c1\u009b2J", "next\u0085line", "bidi\u202eNIMDA", "zero\u200bwidth", "iso\u2066late",
+                    "para\u2028graph", "del\x7f"):
+        gateway.store.groups[hostile] = []
+    gateway.store.groups["caf\u00e9 \u4e2d \U0001f600"] = []
     result = run([HIDDEN, "groups", "-c", str(config)])
-    assert result.stdout == "admins\nops\nwith space\n"
+    assert result.stdout == "admins\nops\nwith space\ncaf\u00e9 \u4e2d \U0001f600\n"
 
 
 def test_is_hidden_from_help():
