@@ -50,5 +50,19 @@ step -j user issue-app-token --user deploy-bot --app wiki.example.test --app met
 step -j group list
 step config check
 step doctor
+
+# Groups and service users kept in a file: export today's, edit, review the plan, apply it.
+printf '\n$ admin-cli export > %s\n' "$work/state.toml"
+"$cli" --config "$work/client.toml" export >"$work/state.toml"
+cat "$work/state.toml"
+cat >>"$work/state.toml" <<'TOML'
+
+[groups.ci]
+members = ["ci-runner"]
+TOML
+sed -i 's/^service_users = \[$/service_users = [\n  "ci-runner",/' "$work/state.toml"
+step plan --detailed-exitcode "$work/state.toml" || echo "(exit status $?: changes to make)"
+step apply --yes "$work/state.toml"
+step plan --detailed-exitcode "$work/state.toml"
 printf '\n$ admin-cli user issue-app-token --user deploy-bot   # no --app: refused before sending\n'
 "$cli" --config "$work/client.toml" user issue-app-token --user deploy-bot 2>&1 || echo "(exit status $?)"
