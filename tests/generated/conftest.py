@@ -54,3 +54,12 @@ def command_tree():
 @pytest.fixture(scope="session")
 def generated():
     return GENERATED
+
+
+@pytest.fixture
+def bin_dir(tmp_path):
+    """A directory holding the built program as `admin-cli`, to put first on PATH."""
+    directory = tmp_path / "bin"
+    directory.mkdir()
+    (directory / "admin-cli").symlink_to(BINARY)
+    return directory

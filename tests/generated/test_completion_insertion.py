@@ -8,20 +8,11 @@ import time
 
 import pytest
 
-from conftest import BINARY
 from shells import environment
 from terminal import Terminal
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 NAMES = ["~", "~root", "-x", "=x", "a b", "$(x)", "a;b", "it's", "*", "\\"]
-
-
-@pytest.fixture
-def bin_dir(tmp_path):
-    directory = tmp_path / "bin"
-    directory.mkdir()
-    (directory / "admin-cli").symlink_to(BINARY)
-    return directory
 
 
 @pytest.fixture

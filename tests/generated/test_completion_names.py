@@ -5,7 +5,6 @@ import re
 
 import pytest
 
-from conftest import BINARY
 from shells import OFFERS, environment
 from terminal import Terminal
 
@@ -13,15 +12,6 @@ BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 GROUPS = ["admins", "release-crew"]
 USERS = ["admin", "deploy-bot"]
 HOSTS = ["m.example.test", "metrics.example.test", "wiki.example.test"]
-
-
-@pytest.fixture
-def bin_dir(tmp_path):
-    """A directory holding the built program as `admin-cli`, to put first on PATH."""
-    directory = tmp_path / "bin"
-    directory.mkdir()
-    (directory / "admin-cli").symlink_to(BINARY)
-    return directory
 
 
 @pytest.fixture
