@@ -9,12 +9,15 @@ bash scripts/check-format.sh
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 jobs=$(nproc)
+# A compiler cache, where the machine has one, makes a rebuild of unchanged sources free.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # build_and_test DIR CMAKE_ARGUMENTS...
 build_and_test() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DADMIN_CLI_WERROR="$werror" "$@" >/dev/null
+  cmake -S . -B "$dir" "${launcher[@]}" -DADMIN_CLI_WERROR="$werror" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 }
