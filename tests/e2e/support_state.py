@@ -62,6 +62,38 @@ class StateDouble(gd.GatewayDouble):
                 if r.json()["method"] in CHANGES]
 
 
+def timed_config(directory, gateway, key_file, timeout):
+    """A client file for `gateway` with the time-out `timeout` ("1s")."""
+    path = directory / "client.toml"
+    path.write_text(f'url = "{gateway.url}"\nkey_file = "{key_file}"\ntimeout = "{timeout}"\n')
+    return path
+
+
+def start_apply(config, state):
+    """`apply --yes` started in the background, its standard output and error on pipes."""
+    return subprocess.Popen(["admin-cli", "-c", str(config), "apply", "--yes", state], executable=BINARY,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=clean_env())
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + 2 * WAIT
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.002)
+
+
+def finish(child):
+    """Waits for `child`; returns its status, standard output and standard error."""
+    try:
+        stdout, stderr = child.communicate(timeout=20)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    return child.returncode, stdout.decode(), stderr.decode()
+
+
 def answer_on_terminal(args, answer: bytes | None, *, before_answer=None, env=None):
     """Runs admin-cli with a fresh pty as its controlling terminal, waits for the apply
     question, calls `before_answer`, types `answer` (None: types nothing and hangs up).
