@@ -97,6 +97,7 @@ TEST(RpcClient, EnvelopeIsCompactAndIdsCount) {
     exchange.reply.body = R"({"jsonrpc":"2.0","id":1,"result":{}})";
     auto client = make_client(exchange);
     client.call("admin.test", json::object());
+    exchange.reply.body = R"({"jsonrpc":"2.0","id":2,"result":{}})";  // a second reply names its request
     client.call("admin.test", json::object());
     ASSERT_EQ(exchange.sent.size(), 2u);
     EXPECT_EQ(exchange.sent[0].body, R"({"jsonrpc":"2.0","id":1,"method":"admin.test","params":{}})");
@@ -263,7 +264,7 @@ TEST(RpcClient, ResultDecodeFailuresAreInvalidData) {
     auto client = make_client(exchange);
     AdminApi api{client};
     EXPECT_EQ(failure_of([&] { api.create_group("g"); }), R"(InvalidData("result: expected null, found object"))");
-    exchange.reply.body = R"({"jsonrpc":"2.0","id":1,"result":null})";
+    exchange.reply.body = R"({"jsonrpc":"2.0","id":2,"result":null})";
     EXPECT_EQ(failure_of([&] { api.test(); }),
               R"(InvalidData("result: expected an object or an empty array, found null"))");
 }
