@@ -9,6 +9,8 @@ import termios
 import threading
 import time
 
+import pytest
+
 import gateway_double as gd
 from conftest import BINARY, clean_env
 
@@ -60,6 +62,13 @@ class StateDouble(gd.GatewayDouble):
     def changes(self, since=0):
         return [(r.json()["method"], r.json()["params"]) for r in self.requests[since:]
                 if r.json()["method"] in CHANGES]
+
+
+@pytest.fixture
+def state_gateway(admin_key_file):
+    """A running StateDouble that trusts `admin_key_file`."""
+    with StateDouble(admin_key_file) as running:
+        yield running
 
 
 def timed_config(directory, gateway, key_file, timeout):

@@ -8,7 +8,8 @@ import pytest
 
 from conftest import run
 from gateway_double import REQUEST_ID, Reply
-from support_state import StateDouble, finish, start_apply, timed_config, wait_for
+from support_state import finish, start_apply, timed_config, wait_for
+from support_state import state_gateway  # noqa: F401 - a fixture
 
 DECODING = 'Failed("error decoding response body")'
 TWO_GROUPS = '[groups.g1]\nmembers = []\n[groups.g2]\nmembers = []\n[groups.admins]\nmembers = ["admin"]\n'
@@ -17,9 +18,8 @@ ONLY_G2_LEFT = "+ group g2\nPlan: 1 group to create, 0 service users to create, 
 
 
 @pytest.fixture
-def gateway(admin_key_file):
-    with StateDouble(admin_key_file) as running:
-        yield running
+def gateway(state_gateway):
+    return state_gateway
 
 
 @pytest.fixture

@@ -9,15 +9,15 @@ import pytest
 
 from conftest import run
 from gateway_double import Reply
-from support_state import StateDouble, finish, start_apply, timed_config, wait_for
+from support_state import finish, start_apply, timed_config, wait_for
+from support_state import state_gateway  # noqa: F401 - a fixture
 
 GROUPS = 400
 
 
 @pytest.fixture
-def gateway(admin_key_file):
-    with StateDouble(admin_key_file) as running:
-        yield running
+def gateway(state_gateway):
+    return state_gateway
 
 
 @pytest.fixture
