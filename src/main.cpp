@@ -50,11 +50,16 @@ int report(const admin_cli::CoreError& error) {
     return 1;
 }
 
-// Results go out in one write; a refused write is a failure, not a silent success.
-int write_result(std::string_view text) {
-    const int error = admin_cli::write_all(STDOUT_FILENO, text);
-    if (error == 0) return 0;
-    return report(admin_cli::CoreError::io(admin_cli::system_error_text(error)));
+// Results go out in one write; a refused write is a failure, not a silent success. An account
+// of changes made is not lost with standard output (`| head`, a closed pipe): it follows the
+// report on standard error, and the run keeps the status that tells what may have changed.
+int write_result(const admin_cli::CommandOutcome& outcome) {
+    const int error = admin_cli::write_all(STDOUT_FILENO, outcome.text);
+    if (error == 0) return outcome.status;
+    const int status = report(admin_cli::CoreError::io(admin_cli::system_error_text(error)));
+    if (!outcome.account) return status;
+    write_all(STDERR_FILENO, outcome.text);
+    return outcome.status != 0 ? outcome.status : status;
 }
 
 // Process-wide OpenSSL choices, made before its first use. A run is one short process, so
@@ -98,9 +103,7 @@ int main(int argc, char** argv) {
     // `version` uses no OpenSSL, so it costs little more than starting the process.
     if (!std::holds_alternative<admin_cli::VersionCommand>(args.command)) prepare_openssl();
     try {
-        const admin_cli::CommandOutcome outcome = admin_cli::execute_command(args, *io);
-        const int status = write_result(outcome.text);
-        return status != 0 ? status : outcome.status;
+        return write_result(admin_cli::execute_command(args, *io));
     } catch (const admin_cli::CoreError& error) {
         return report(error);
     } catch (const std::bad_alloc&) {

@@ -14,6 +14,9 @@ namespace admin_cli {
 struct CommandOutcome {
     std::string text;  // the whole of standard output
     int status = 0;    // the exit status once the text is written
+    // The text is the only account of changes made: should standard output fail, it goes to
+    // standard error instead of being lost.
+    bool account = false;
 };
 
 // Failures are thrown as CoreError, for the caller to report.

@@ -32,12 +32,13 @@ void send_action(AdminApi& api, const Action& action) {
 
 }  // namespace
 
-std::vector<ActionResult> run_actions(AdminApi& api, const std::vector<Action>& actions) {
+std::vector<ActionResult> run_actions(AdminApi& api, const std::vector<Action>& actions, const ActionWatch& watch) {
     std::vector<ActionResult> results;
     results.reserve(actions.size());
     bool stopped = false;
     for (const Action& action : actions) {
         ActionResult result{action, ActionOutcome::NotAttempted, {}};
+        if (!stopped && watch.stop_requested && watch.stop_requested()) stopped = true;
         if (!stopped) {
             try {
                 send_action(api, action);
@@ -51,6 +52,7 @@ std::vector<ActionResult> run_actions(AdminApi& api, const std::vector<Action>& 
                 result.detail = error.report();
                 stopped = true;
             }
+            if (watch.finished) watch.finished(result, results.size());
         }
         results.push_back(std::move(result));
     }

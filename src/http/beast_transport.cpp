@@ -163,8 +163,9 @@ struct Connection {
     Connection(asio::io_context& io, std::string origin) : socket(io), origin(std::move(origin)) {}
     tcp::socket socket;
     std::optional<ssl::stream<tcp::socket&>> tls;
-    std::string origin;  // what it reaches, by scheme, host and port
-    std::string peer;    // the address connected to, as the trace names it
+    std::string origin;                                // what it reaches, by scheme, host and port
+    std::string peer;                                  // the address connected to, as the trace names it
+    std::chrono::steady_clock::time_point idle_since;  // when its last reply was read
 };
 
 std::string origin_of(const Url& url) {
@@ -175,6 +176,8 @@ std::string origin_of(const Url& url) {
 // or stray bytes from the gateway all mean it will not take another request. Checked before
 // anything is written, so that a connection the gateway closed is replaced without sending twice.
 bool still_open(Connection& connection) {
+    // Closed by a deadline or an abort: poll would ignore descriptor -1 and call it quiet.
+    if (!connection.socket.is_open()) return false;
     if (connection.tls && SSL_pending(connection.tls->native_handle()) > 0) return false;
     pollfd ready{connection.socket.native_handle(), POLLIN, 0};
     return ::poll(&ready, 1, 0) == 0;
@@ -211,17 +214,19 @@ class Exchange {
     const Url& current_url() const { return url_; }
 
     // True after a failure that came once the request, or part of it, was written and before
-    // the reply's head was read.
+    // the whole reply was read.
     bool outcome_unknown() const { return request_in_flight_; }
 
     // Called by the deadline: every pending step ends with an error, and no new one starts.
     void abort() {
         timed_out_ = true;
-        if (lookup_) lookup_->cancel();
-        if (connection_) {
-            boost::system::error_code ignored;
-            connection_->socket.close(ignored);
-        }
+        stop_steps();
+    }
+
+    // The same on the caller's demand: the exchange ends now, whatever step it is at.
+    void interrupt() {
+        interrupted_ = true;
+        stop_steps();
     }
 
     // Notes in the trace why the exchange ended at its current step: the cause as values, then
@@ -229,6 +234,10 @@ class Exchange {
     void record(std::exception_ptr error, Duration timeout) {
         if (timed_out_) {
             record_failure(trace_, step_, subject_, timeout_reason(timeout), true);
+            return;
+        }
+        if (interrupted_) {
+            record_failure(trace_, step_, subject_, "interrupted", false);
             return;
         }
         Cause cause = cause_of(error);
@@ -261,6 +270,14 @@ class Exchange {
     }
 
   private:
+    void stop_steps() {
+        if (lookup_) lookup_->cancel();
+        if (connection_) {
+            boost::system::error_code ignored;
+            connection_->socket.close(ignored);
+        }
+    }
+
     Url follow(const Reply& reply, std::string_view method) const {
         auto verdict = judge_redirect(url_, reply.status, method, reply.location);
         if (auto* refusal = std::get_if<RedirectRefusal>(&verdict)) refuse_redirect(std::move(refusal->cause));
@@ -279,6 +296,7 @@ class Exchange {
 
     void check_deadline() const {
         if (timed_out_) throw system_error(asio::error::timed_out);
+        if (interrupted_) throw system_error(asio::error::operation_aborted);
     }
 
     void begin(TransportStep step, std::string subject) {
@@ -300,6 +318,7 @@ class Exchange {
             reply = co_await exchange(*connection_->tls, request, url_.target, {});
         }
         if (!reply.keep_alive) connection_.reset();
+        if (connection_) connection_->idle_since = Clock::now();
         co_return reply;
     }
 
@@ -455,7 +474,6 @@ class Exchange {
         auto buffer = reply_buffer();
         HttpReplyReader reader;
         co_await read_head(stream, buffer, reader);
-        request_in_flight_ = false;
         Reply reply;
         reply.status = reader.status();
         trace_.status = reply.status;
@@ -465,6 +483,8 @@ class Exchange {
         if (is_redirect(reply.status)) trace_.location = reader.location();
         if (is_redirect(reply.status) && !trace_.single_request) reply.location = reader.location();
         if (reply.status != 200) {
+            // The status is the gateway's word; what it means for the request is the caller's.
+            request_in_flight_ = false;
             if (detailed_) co_await read_excerpt(stream, buffer, reader);
             co_return reply;  // its body unread, the connection is not used again
         }
@@ -473,11 +493,13 @@ class Exchange {
                 stream, buffer, [&](std::string_view& input) { return reader.read_body(input); },
                 [&] { reader.end_of_input(); });
         } catch (const system_error&) {
-            // The request went out and a reply came: only the body failed (too large, cut
-            // short, badly framed). The time-out stays a sending failure, whatever it cut.
-            if (timed_out_) throw;
-            throw CoreError::failed(kDecodeFailure);
+            // A 200 came, so the gateway may well have acted, but its result is lost with the
+            // body (too large, cut short, badly framed). The time-out and an interruption stay
+            // sending failures, whatever they cut.
+            if (timed_out_ || interrupted_) throw;
+            throw RequestOutcomeUnknown(CoreError::failed(kDecodeFailure));
         }
+        request_in_flight_ = false;
         // Bytes beyond the reply were never asked for: such a connection is not trusted again.
         reply.keep_alive = reader.keep_alive() && buffer.size() == 0;
         reply.body = reader.take_body();
@@ -537,6 +559,7 @@ class Exchange {
     TransportStep step_ = TransportStep::Connect;
     std::string subject_;
     bool timed_out_ = false;
+    bool interrupted_ = false;
 };
 
 class BeastTransport final : public HttpTransport {
@@ -565,6 +588,12 @@ class BeastTransport final : public HttpTransport {
         return response;
     }
 
+    void drop_connection() override { connection_.reset(); }
+
+    void abort() override {
+        if (current_ != nullptr) current_->interrupt();
+    }
+
     void open_only(const std::string& url_text) {
         drive(parse_url(url_text), [](Exchange& exchange) { return exchange.open_only(); });
     }
@@ -577,12 +606,18 @@ class BeastTransport final : public HttpTransport {
     void drive(Url url, Work work) {
         TransportTrace local;
         TransportTrace& trace = trace_ != nullptr ? *trace_ : local;
+        // Idle longer than the time-out (the process was stopped, say), a kept connection may
+        // have been given up at the gateway's end without this end seeing it yet.
+        if (connection_ && Clock::now() - connection_->idle_since >= to_chrono(timeout_)) connection_.reset();
         asio::steady_timer deadline(io_);
         std::optional<Exchange> exchange;
+        bool ended = false;
         const auto arm = [&] {
             deadline.expires_after(to_chrono(timeout_));
             deadline.async_wait([&](boost::system::error_code ec) {
-                if (!ec) exchange->abort();
+                // Its handler may already be queued when the exchange ends (after a stop of
+                // the process, say): the deadline belongs to that exchange and ends with it.
+                if (!ec && !ended) exchange->abort();
             });
         };
         std::function<void()> step_started;
@@ -594,11 +629,22 @@ class BeastTransport final : public HttpTransport {
         std::exception_ptr failure;
         io_.restart();
         asio::co_spawn(io_, work(*exchange), [&](std::exception_ptr error) {
+            ended = true;
             deadline.cancel();
             failure = error;
         });
-        io_.run();
-        if (!failure) return;
+        // Until this exchange ends, not until the context runs dry: the caller may keep work of
+        // its own waiting on it (signals).
+        current_ = &*exchange;
+        while (!ended && io_.run_one() > 0) {}
+        current_ = nullptr;
+        io_.poll();
+        if (!failure) {
+            // An exchange that outlived its deadline (the process was stopped meanwhile) leaves
+            // a connection the gateway may have given up on.
+            if (Clock::now() >= deadline.expiry()) connection_.reset();
+            return;
+        }
         // Whatever failed, the connection is in no state to carry another request; it goes once
         // the failure is recorded, which may read its TLS state.
         struct Dropped {
@@ -636,6 +682,7 @@ class BeastTransport final : public HttpTransport {
     std::optional<ssl::context> tls_context_;
     // After the context, which its TLS stream uses: destroyed first.
     std::optional<Connection> connection_;
+    Exchange* current_ = nullptr;  // while an exchange runs
 };
 
 }  // namespace

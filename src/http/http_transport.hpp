@@ -20,8 +20,9 @@ namespace admin_cli {
 // (too large, cut short) or the caller (not the expected JSON) finds it so.
 inline constexpr char kDecodeFailure[] = "error decoding response body";
 
-// A failure after the request, or part of it, was written and before the reply's head was
-// read: the gateway may or may not have acted on it, so the caller must not send it again.
+// A failure after the request, or part of it, was written and before a reply that tells its
+// fate was read whole (a body cut short, a time-out, a reset, a reply that belongs to another
+// request): the gateway may or may not have acted on it, so the caller must not send it again.
 class RequestOutcomeUnknown : public CoreError {
   public:
     explicit RequestOutcomeUnknown(CoreError error) : CoreError(std::move(error)) {}
@@ -34,10 +35,17 @@ class HttpTransport {
     // the request as it is: to the same origin, with the same method and body (307 and 308, or
     // any redirect of a GET). Any other redirect fails with "error following redirect". The
     // body is read only for a 200 reply, at most kMaxReplyBody bytes; one that is too large or
-    // breaks off fails with "error decoding response body". Any other status comes back with an
+    // breaks off fails with "error decoding response body", as RequestOutcomeUnknown. Any other status comes back with an
     // empty body, since no caller reads one. The request's "host", "content-length" and
     // "transfer-encoding" fields, if any, are replaced by the transport's own.
     virtual HttpResponse send(const HttpRequest& request) = 0;
+
+    // The kept connection is not used again: the next request opens a new one.
+    virtual void drop_connection() {}
+
+    // Called from a handler on the transport's io_context while send() runs: the exchange ends
+    // at once, as a time-out would end it. Does nothing between exchanges.
+    virtual void abort() {}
 };
 
 // The real transport over TCP/TLS, driven by the run's io_context, which it restarts and runs

@@ -215,13 +215,15 @@ std::string plan_json(const Plan& plan) {
     return pretty(document);
 }
 
+std::string outcome_line(const ActionResult& result) {
+    std::string line = std::string{action_outcome_name(result.outcome)} + ": " + action_text(result.action);
+    if (!result.detail.empty()) line += ": " + terminal_safe_text(result.detail);
+    return line;
+}
+
 std::string outcome_text(const std::vector<ActionResult>& results) {
     std::string out;
-    for (const auto& result : results) {
-        out += std::string{action_outcome_name(result.outcome)} + ": " + action_text(result.action);
-        if (!result.detail.empty()) out += ": " + terminal_safe_text(result.detail);
-        out += '\n';
-    }
+    for (const auto& result : results) out += outcome_line(result) + '\n';
     const auto counts = outcome_counts(results);
     out += "Applied: ";
     for (std::size_t i = 0; i < kOutcomes.size(); ++i) {

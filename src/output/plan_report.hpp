@@ -31,6 +31,9 @@ std::string plan_text(const Plan& plan);
 // pretty with two spaces, ending in a line feed.
 std::string plan_json(const Plan& plan);
 
+// One action's line of the outcome below, without its line feed: "done: create group ops".
+std::string outcome_line(const ActionResult& result);
+
 // After an apply: one line per action in execution order, "done", "failed: DETAIL",
 // "not attempted" or "outcome unknown: DETAIL", then a count line.
 std::string outcome_text(const std::vector<ActionResult>& results);

@@ -37,7 +37,18 @@ json password_params(const std::string& user, const SecretString& password) {
 
 template <class Result>
 Result AdminApi::call(std::string_view method, nlohmann::json params) {
-    return decode_result<Result>([&](JsonEvents& result) { client_.call(method, std::move(params), result); });
+    bool answered = false;
+    try {
+        return decode_result<Result>([&](JsonEvents& result) {
+            client_.call(method, std::move(params), result);
+            answered = true;
+        });
+    } catch (const CoreError& error) {
+        // The gateway answered with a result, so it may have acted, but not with one of the
+        // shape asked for: what it did cannot be told.
+        if (answered) throw RequestOutcomeUnknown(error);
+        throw;
+    }
 }
 
 std::uint64_t expiration_seconds(std::uint64_t days) {

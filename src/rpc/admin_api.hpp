@@ -18,6 +18,8 @@ class AdminApi {
   public:
     explicit AdminApi(RpcClient& client) : client_(client) {}
 
+    RpcClient& client() { return client_; }
+
     Empty test();
     std::vector<AdminAppView> list_apps();
     std::vector<GroupInfo> list_groups();

@@ -112,14 +112,40 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
         sign_(request);
     }
 
+    ++calls_sent_;
     HttpResponse response = transport_->send(request);
     if (response.status != 200) {
         const std::string status = status_line(response.status);
-        throw CoreError::failed("Unexpected response status: " + status)
-            .with_cause("holvane::rpc", parse_url(request.url).text() + " answered " + status);
+        CoreError error = CoreError::failed("Unexpected response status: " + status)
+                              .with_cause("holvane::rpc", parse_url(request.url).text() + " answered " + status);
+        // Another success status says the gateway did something, just not what was asked.
+        if (response.status / 100 == 2) throw RequestOutcomeUnknown(std::move(error));
+        throw error;
     }
-    read_rpc_reply(response.body, result);
+    ReplyId reply_id;
+    try {
+        reply_id = read_rpc_reply(response.body, result);
+    } catch (const RpcErrorReply& refused) {
+        check_reply_id(refused.reply_id(), id);
+        throw;
+    } catch (const CoreError& undecodable) {
+        // A 200 came, so the gateway may have acted; what it said cannot be told.
+        transport_->drop_connection();
+        throw RequestOutcomeUnknown(undecodable);
+    }
+    check_reply_id(reply_id, id);
     log.done();
+}
+
+// The first reply of a client has nothing to be confused with, and may carry any id. From the
+// second on, a reply with another id may be a late or stray one meant for an earlier request,
+// so the one for this request is still to come, or lost.
+void RpcClient::check_reply_id(ReplyId reply_id, std::uint64_t request_id) {
+    if (calls_sent_ == 1 || reply_id == request_id) return;
+    transport_->drop_connection();
+    const std::string found = reply_id ? std::to_string(*reply_id) : "not a request's id";
+    throw RequestOutcomeUnknown(CoreError::failed("the reply belongs to another request (id " +
+                                                  std::to_string(request_id) + " sent, " + found + " received)"));
 }
 
 }  // namespace admin_cli

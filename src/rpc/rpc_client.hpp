@@ -5,6 +5,7 @@
 #include "core/http_request.hpp"
 #include "http/http_transport.hpp"
 #include "rpc/json_events.hpp"
+#include "rpc/rpc_envelope.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,18 +28,27 @@ class RpcClient {
     RpcClient(std::string base_url, std::unique_ptr<HttpTransport> transport, SignRequest sign);
 
     // Sends `method` with `params` and returns the reply's result. Every failure is thrown as
-    // CoreError. Strings in `params` and the request body are wiped afterwards, since they may
-    // carry a password.
+    // CoreError: RequestOutcomeUnknown when the request went out and no reply that tells its
+    // fate came (a 200 whose body cannot be read or decoded, another 2xx status, or from the
+    // second call on, a reply whose id is not the request's). Strings in `params` and the
+    // request body are wiped afterwards, since they may carry a password.
     nlohmann::json call(std::string_view method, nlohmann::json params);
     // The same, streaming the result's events into `result` while the reply is read; the body
     // is released when this returns. What `result` made of them is the caller's to check.
     void call(std::string_view method, nlohmann::json params, JsonEvents& result);
 
+    // Ends the call in progress at once (from a handler on the transport's io_context); it
+    // fails as of unknown outcome when its request was already written.
+    void abort() { transport_->abort(); }
+
   private:
+    void check_reply_id(ReplyId reply_id, std::uint64_t request_id);
+
     std::string base_url_;
     std::unique_ptr<HttpTransport> transport_;
     SignRequest sign_;
     std::uint64_t next_id_ = 1;
+    std::uint64_t calls_sent_ = 0;
 };
 
 // The id after `id`; 0 is skipped when the counter wraps.

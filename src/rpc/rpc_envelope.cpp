@@ -109,9 +109,18 @@ class RpcReplyReader {
         return has_error_ ? Payload::Error : Payload::None;
     }
     json take_error() { return error_.take(); }
+    ReplyId id() const { return id_; }
 
   private:
     enum class Top { None, Object, Array, Scalar };
+
+    static ReplyId id_of(const JsonScalar& value) {
+        if (value.type == JsonScalar::Type::Unsigned) return value.unsigned_integer;
+        if (value.type == JsonScalar::Type::Integer && value.integer >= 0)
+            return static_cast<std::uint64_t>(value.integer);
+        return std::nullopt;
+    }
+
     enum class Route { Skip, Jsonrpc, Id, Result, Error };
 
     Route route_of(std::string_view name) {
@@ -145,6 +154,7 @@ class RpcReplyReader {
             break;
         case Route::Id:
             has_id_ = true;
+            id_.reset();
             break;
         case Route::Result:
             has_result_ = true;
@@ -168,6 +178,7 @@ class RpcReplyReader {
         if (open_ == 1) {
             begin_member();
             if (route_ == Route::Jsonrpc) jsonrpc_is_string_ = value.type == JsonScalar::Type::String;
+            if (route_ == Route::Id) id_ = id_of(value);
         }
         if (route_ == Route::Result) result_.scalar(value);
         if (route_ == Route::Error) error_.scalar(value);
@@ -208,6 +219,7 @@ class RpcReplyReader {
     std::size_t elements_ = 0;  // of a top-level array
     bool jsonrpc_is_string_ = false;
     bool has_id_ = false;
+    ReplyId id_;
     bool has_result_ = false;
     bool has_error_ = false;
 };
@@ -269,7 +281,7 @@ std::string serialise_request(std::uint64_t id, std::string_view method, const n
     return std::move(serialised.buffer());
 }
 
-void read_rpc_reply(std::string_view body, JsonEvents& result) {
+ReplyId read_rpc_reply(std::string_view body, JsonEvents& result) {
     // The parser takes a NUL byte for the end of the text, which would let whatever follows it
     // pass unread; valid JSON text never holds a raw NUL.
     if (body.find('\0') != std::string_view::npos) refuse_body();
@@ -282,12 +294,12 @@ void read_rpc_reply(std::string_view body, JsonEvents& result) {
     if (!parsed) refuse_body();
     switch (reader.payload()) {
     case RpcReplyReader::Payload::Result:
-        return;
+        return reader.id();
     case RpcReplyReader::Payload::Error:
         if (auto decoded = rpc_error(reader.take_error())) {
             std::string text = "RPC Error " + std::to_string(decoded->code);
             if (decoded->message) text += ": " + *decoded->message;
-            throw RpcErrorReply(decoded->code, std::move(text));
+            throw RpcErrorReply(decoded->code, std::move(text), reader.id());
         }
         break;
     case RpcReplyReader::Payload::None:

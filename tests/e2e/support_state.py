@@ -9,6 +9,8 @@ import termios
 import threading
 import time
 
+import pytest
+
 import gateway_double as gd
 from conftest import BINARY, clean_env
 
@@ -60,6 +62,45 @@ class StateDouble(gd.GatewayDouble):
     def changes(self, since=0):
         return [(r.json()["method"], r.json()["params"]) for r in self.requests[since:]
                 if r.json()["method"] in CHANGES]
+
+
+@pytest.fixture
+def state_gateway(admin_key_file):
+    """A running StateDouble that trusts `admin_key_file`."""
+    with StateDouble(admin_key_file) as running:
+        yield running
+
+
+def timed_config(directory, gateway, key_file, timeout):
+    """A client file for `gateway` with the time-out `timeout` ("1s")."""
+    path = directory / "client.toml"
+    path.write_text(f'url = "{gateway.url}"\nkey_file = "{key_file}"\ntimeout = "{timeout}"\n')
+    return path
+
+
+def start_apply(config, state):
+    """`apply --yes` started in the background, its standard output and error on pipes."""
+    return subprocess.Popen(["admin-cli", "-c", str(config), "apply", "--yes", state], executable=BINARY,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=clean_env())
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + 2 * WAIT
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.002)
+
+
+def finish(child):
+    """Waits for `child`; returns its status, standard output and standard error."""
+    try:
+        stdout, stderr = child.communicate(timeout=20)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    return child.returncode, stdout.decode(), stderr.decode()
 
 
 def answer_on_terminal(args, answer: bytes | None, *, before_answer=None, env=None):

@@ -23,6 +23,7 @@ import ipaddress
 import json
 import re
 import secrets
+import select
 import signal
 import socket
 import ssl
@@ -470,6 +471,10 @@ class RecordedRequest:
         return json.loads(self.body)
 
 
+# In a scripted body, the id of the request being answered, as a gateway sets it.
+REQUEST_ID = object()
+
+
 @dataclass
 class Reply:
     """A scripted answer that replaces the store's for the next request(s)."""
@@ -480,26 +485,57 @@ class Reply:
     drop: bool = False  # close the connection without answering
     close: bool = False  # close the connection after answering, without saying so in the reply
     date: str | None = None  # the Date field instead of the double's clock, as for a skewed gateway
+    # The store carries the request out first; its answer is the body unless one is given.
+    act: bool = False
+    # Only this many bytes of the body go out (the head announces them all), then the
+    # connection closes, or, with `stall`, stays silent that many seconds first.
+    cut: int | None = None
+    stall: float = 0.0
+    # A further whole reply with this body, sent on the same connection `stray_after` seconds
+    # after the answer (None: once the client's next request begins to arrive), as a confused
+    # gateway or a middlebox might.
+    stray: bytes | str | dict | list | None = None
+    stray_after: float | None = 0.0
+    # Seconds to keep the connection open and unread after answering, whatever the reply said
+    # (a "Connection: close" included), before closing it.
+    hold: float = 0.0
 
     @classmethod
-    def result(cls, result, **kwargs):
-        return cls(body={"jsonrpc": "2.0", "id": 1, "result": result}, **kwargs)
+    def result(cls, result, *, id=REQUEST_ID, **kwargs):  # noqa: A002 - the member's name
+        return cls(body={"jsonrpc": "2.0", "id": id, "result": result}, **kwargs)
 
     @classmethod
-    def error(cls, code, message=None, **kwargs):
+    def error(cls, code, message=None, *, id=REQUEST_ID, **kwargs):  # noqa: A002 - the member's name
         error = {"code": code} if message is None else {"code": code, "message": message}
-        return cls(body={"jsonrpc": "2.0", "id": 1, "error": error}, **kwargs)
+        return cls(body={"jsonrpc": "2.0", "id": id, "error": error}, **kwargs)
 
     @classmethod
     def redirect(cls, location, status=307, **kwargs):
         return cls(status=status, headers=[("Location", location)], **kwargs)
 
-    def payload(self) -> bytes:
-        if isinstance(self.body, (dict, list)):
-            return json.dumps(self.body, separators=(",", ":")).encode()
-        if isinstance(self.body, str):
-            return self.body.encode()
-        return self.body or b""
+    def payload(self, request_id=1) -> bytes:
+        return _encode(self.body, request_id)
+
+    def stray_payload(self, request_id=1) -> bytes:
+        return _encode(self.stray, request_id)
+
+
+def _encode(body, request_id) -> bytes:
+    if isinstance(body, dict):
+        body = {key: request_id if value is REQUEST_ID else value for key, value in body.items()}
+    if isinstance(body, (dict, list)):
+        return json.dumps(body, separators=(",", ":")).encode()
+    if isinstance(body, str):
+        return body.encode()
+    return body or b""
+
+
+def _request_id(body: bytes):
+    try:
+        envelope = json.loads(body)
+    except (ValueError, UnicodeDecodeError):
+        return None
+    return envelope.get("id") if isinstance(envelope, dict) else None
 
 
 @dataclass
@@ -558,6 +594,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         # Nagle's algorithm until the client acknowledges its first part.
         self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if isinstance(self.connection, ssl.SSLSocket):
+            # A slow peer: the time before the handshake counts against the client's time-out.
+            if self.server.double.handshake_delay:
+                self.server.double.stopping.wait(self.server.double.handshake_delay)
             self.connection.do_handshake()
         self.server.double.count_connection()
 
@@ -576,7 +615,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                                       body, auth_error, self.client_address[1]))
         scripted = double.next_reply()
         if scripted is not None:
-            self._send_scripted(scripted)
+            self._send_scripted(scripted, body)
         elif self.path == ADMIN_PATH and auth_error is not None:
             self._send(401, f"signature check failed: {auth_error}\n".encode(), "text/plain")
         elif self.path in (ADMIN_PATH, PLAIN_PATH):
@@ -587,18 +626,40 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self._send(405, b"method not allowed\n", "text/plain")
 
-    def _send_scripted(self, reply: Reply):
-        if reply.delay and self.server.double.stopping.wait(reply.delay):
+    def _send_scripted(self, reply: Reply, request_body: bytes = b""):
+        double = self.server.double
+        request_id = _request_id(request_body)
+        payload = reply.payload(request_id)
+        if reply.act:
+            answer = double.answer(request_body, admin=self.path == ADMIN_PATH)
+            payload = payload or answer
+        if reply.delay and double.stopping.wait(reply.delay):
             self.close_connection = True
             return
         if reply.drop:
             self.close_connection = True
             return
-        self._send(reply.status, reply.payload(), "application/json", reply.headers, date=reply.date)
+        if reply.cut is not None:
+            self._send(reply.status, payload, "application/json", reply.headers, date=reply.date,
+                       cut=reply.cut)
+            if reply.stall:
+                double.stopping.wait(reply.stall)
+            self.close_connection = True
+            return
+        self._send(reply.status, payload, "application/json", reply.headers, date=reply.date)
+        if reply.stray is not None:
+            if reply.stray_after is None:
+                select.select([self.connection], [], [], self.timeout)
+            elif reply.stray_after:
+                double.stopping.wait(reply.stray_after)
+            self._send(200, reply.stray_payload(request_id), "application/json")
+        if reply.hold:
+            double.stopping.wait(reply.hold)
+            self.close_connection = True
         if reply.close:
             self.close_connection = True
 
-    def _send(self, status, payload: bytes, content_type, extra_headers=(), date=None):
+    def _send(self, status, payload: bytes, content_type, extra_headers=(), date=None, cut=None):
         if date is None:
             self.send_response(status)
         else:
@@ -610,7 +671,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(payload)))
         # The head and the body in one write.
-        self._headers_buffer.append(b"\r\n" + payload)
+        self._headers_buffer.append(b"\r\n" + (payload if cut is None else payload[:cut]))
         self.flush_headers()
 
 
@@ -631,8 +692,9 @@ class GatewayDouble:
     """
 
     def __init__(self, key=None, *, port: int = 0, tls: TlsFiles | None = None,
-                 max_time_diff: int = MAX_TIME_DIFF, host: str = "127.0.0.1"):
+                 max_time_diff: int = MAX_TIME_DIFF, host: str = "127.0.0.1", handshake_delay: float = 0.0):
         self.key = key
+        self.handshake_delay = handshake_delay  # seconds each TLS handshake waits before it starts
         self.host = host
         self.tls = tls
         self.max_time_diff = max_time_diff

@@ -230,6 +230,28 @@ def test_keeps_a_connection_across_requests_until_told_to_close_it(double, admin
     assert double.connections == 2
 
 
+def test_scripted_replies_can_act_break_their_body_echo_the_id_and_send_a_stray(double, admin_key):
+    create = envelope("admin.group.create", {"group": "g"})
+    double.script(gd.Reply(act=True, cut=5))
+    with pytest.raises(http.client.IncompleteRead):
+        post(double, create, signed_headers(admin_key, create))
+    assert "g" in double.store.groups  # carried out before the broken answer
+
+    test = envelope("admin.test", {}, request_id=9)
+    stray = {"jsonrpc": "2.0", "id": gd.REQUEST_ID, "result": "again"}
+    double.script(gd.Reply.result({}, stray=stray))
+    connection = http.client.HTTPConnection("127.0.0.1", double.port, timeout=10)
+    try:
+        connection.request("POST", gd.ADMIN_PATH, test, dict(signed_headers(admin_key, test)))
+        assert json.loads(connection.getresponse().read()) == {"jsonrpc": "2.0", "id": 9, "result": {}}
+        extra = b""
+        while not extra.endswith(b'"result":"again"}'):
+            extra += connection.sock.recv(4096)
+        assert extra.startswith(b"HTTP/1.1 200 ") and b'{"jsonrpc":"2.0","id":9,' in extra
+    finally:
+        connection.close()
+
+
 def test_plain_rpc_path_is_unsigned_and_other_paths_are_not_found(double):
     status, _, payload = post(double, envelope("test", {}), [], path=gd.PLAIN_PATH)
     assert (status, json.loads(payload)["error"]["code"]) == (200, -32601)

@@ -97,6 +97,7 @@ TEST(RpcClient, EnvelopeIsCompactAndIdsCount) {
     exchange.reply.body = R"({"jsonrpc":"2.0","id":1,"result":{}})";
     auto client = make_client(exchange);
     client.call("admin.test", json::object());
+    exchange.reply.body = R"({"jsonrpc":"2.0","id":2,"result":{}})";  // a second reply names its request
     client.call("admin.test", json::object());
     ASSERT_EQ(exchange.sent.size(), 2u);
     EXPECT_EQ(exchange.sent[0].body, R"({"jsonrpc":"2.0","id":1,"method":"admin.test","params":{}})");
@@ -263,9 +264,100 @@ TEST(RpcClient, ResultDecodeFailuresAreInvalidData) {
     auto client = make_client(exchange);
     AdminApi api{client};
     EXPECT_EQ(failure_of([&] { api.create_group("g"); }), R"(InvalidData("result: expected null, found object"))");
-    exchange.reply.body = R"({"jsonrpc":"2.0","id":1,"result":null})";
+    exchange.reply.body = R"({"jsonrpc":"2.0","id":2,"result":null})";
     EXPECT_EQ(failure_of([&] { api.test(); }),
               R"(InvalidData("result: expected an object or an empty array, found null"))");
+}
+
+// Answers each call with the next of its replies and counts the connections it was told to drop.
+class ScriptedTransport : public HttpTransport {
+  public:
+    ScriptedTransport(std::vector<HttpResponse> replies, int& drops) : replies_(std::move(replies)), drops_(drops) {}
+    HttpResponse send(const HttpRequest&) override { return replies_.at(next_++); }
+    void drop_connection() override { ++drops_; }
+
+  private:
+    std::vector<HttpResponse> replies_;
+    std::size_t next_ = 0;
+    int& drops_;
+};
+
+enum class Fate { Answered, Failed, Unknown };
+
+// How a call ended, as a run of changes tells it apart.
+Fate fate_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RequestOutcomeUnknown&) {
+        return Fate::Unknown;
+    } catch (const CoreError&) {
+        return Fate::Failed;
+    }
+    return Fate::Answered;
+}
+
+// Only a refusal the gateway stated fails a call; a reply that cannot tell what became of the
+// request leaves it unknown, and its connection is not used again.
+TEST(RpcClient, OnlyAStatedRefusalFailsACall) {
+    struct Case {
+        unsigned status;
+        std::string body;
+        Fate fate;
+        int drops;
+    };
+    const Case cases[] = {
+        {200, R"({"jsonrpc":"2.0","id":1,"result":null})", Fate::Answered, 0},
+        {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000}})", Fate::Failed, 0},
+        {401, "", Fate::Failed, 0},
+        {503, "", Fate::Failed, 0},
+        {201, "", Fate::Unknown, 0},
+        {204, "", Fate::Unknown, 0},
+        {200, "<html>", Fate::Unknown, 1},
+        {200, R"({"jsonrpc":"2.0","id":1,"error":{"code":70000}})", Fate::Unknown, 1},
+        {200, R"({"jsonrpc":"2.0","id":1,"result":{}})", Fate::Unknown, 0},  // not the null asked for
+    };
+    for (const auto& c : cases) {
+        int drops = 0;
+        RpcClient client("http://gw",
+                         std::make_unique<ScriptedTransport>(std::vector<HttpResponse>{{c.status, c.body}}, drops),
+                         fake_sign);
+        AdminApi api{client};
+        EXPECT_EQ(fate_of([&] { api.create_group("g"); }), c.fate) << c.status << " " << c.body;
+        EXPECT_EQ(drops, c.drops) << c.body;
+    }
+}
+
+// The first reply of a client may carry any id (see AcceptsResultRepliesLoosely); from the
+// second call on, one with another id is taken for no reply at all.
+TEST(RpcClient, FromTheSecondCallOnRepliesMustCarryTheirRequestsId) {
+    const auto reply = [](const std::string& id, const std::string& payload = R"("result":null)") {
+        return HttpResponse{200, R"({"jsonrpc":"2.0","id":)" + id + "," + payload + "}"};
+    };
+    struct Case {
+        HttpResponse second;
+        Fate fate;
+    };
+    const Case cases[] = {
+        {reply("2"), Fate::Answered},
+        {reply("2", R"("error":{"code":-32000})"), Fate::Failed},
+        {reply("1"), Fate::Unknown},
+        {reply("3"), Fate::Unknown},
+        {reply("\"2\""), Fate::Unknown},
+        {reply("null"), Fate::Unknown},
+        {reply("-2"), Fate::Unknown},
+        {reply("2.0"), Fate::Unknown},
+        {reply("1", R"("error":{"code":-32000})"), Fate::Unknown},
+        {HttpResponse{200, R"(["2.0",1,null])"}, Fate::Unknown},
+    };
+    for (const auto& c : cases) {
+        int drops = 0;
+        RpcClient client("http://gw",
+                         std::make_unique<ScriptedTransport>(std::vector<HttpResponse>{reply("7"), c.second}, drops),
+                         fake_sign);
+        EXPECT_EQ(fate_of([&] { client.call("admin.test", json::object()); }), Fate::Answered);
+        EXPECT_EQ(fate_of([&] { client.call("admin.test", json::object()); }), c.fate) << c.second.body;
+        EXPECT_EQ(drops, c.fate == Fate::Unknown ? 1 : 0) << c.second.body;
+    }
 }
 
 std::string nested(std::size_t levels, const std::string& inner) {
