@@ -7,8 +7,8 @@
 namespace admin_cli {
 
 inline constexpr std::string_view kFindingKindIds[] = {
-    "stale-user",   "inactive-in-group",     "lonely-service-user", "unused-group",
-    "unknown-allowed-group", "empty-allow-groups", "unknown-member",
+    "stale-user",         "inactive-in-group", "lonely-service-user", "unused-group", "unknown-allowed-group",
+    "empty-allow-groups", "unknown-member",
 };
 
 }  // namespace admin_cli
