@@ -58,7 +58,7 @@ struct AppAccess {
     std::vector<std::string> hosts;
     std::size_t first = 0;  // rows [first, first + rows)
     std::size_t rows = 0;
-    std::size_t users = 0;  // distinct users
+    std::size_t users = 0;   // distinct users
     std::size_t groups = 0;  // distinct granting groups
 };
 
@@ -70,7 +70,7 @@ std::vector<AppAccess> group_by_app(std::vector<AccessRow>& rows);
 // counts. Applications and groups in byte order.
 struct AccessMatrix {
     std::vector<std::string> apps;
-    std::vector<std::string> groups;  // every group some application allows
+    std::vector<std::string> groups;   // every group some application allows
     std::vector<std::size_t> members;  // per group, its member count
     // Per application, the allowed groups as indices into `groups`, ascending.
     std::vector<std::vector<std::size_t>> allowed;

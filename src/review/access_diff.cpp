@@ -54,7 +54,8 @@ AccessDiff diff_access(std::span<const AccessRow> old_rows, std::span<const Acce
     AccessDiff diff;
     diff.gained = add_missing(diff.changes, "+", new_rows, keys_of(old_rows));
     diff.lost = add_missing(diff.changes, "-", old_rows, keys_of(new_rows));
-    std::ranges::sort(diff.changes, {}, [](const AccessChange& c) { return std::tie(c.user, c.app, c.group, c.change); });
+    std::ranges::sort(diff.changes, {},
+                      [](const AccessChange& c) { return std::tie(c.user, c.app, c.group, c.change); });
     return diff;
 }
 

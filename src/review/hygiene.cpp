@@ -71,13 +71,11 @@ std::vector<Finding> hygiene_findings(const ReviewLists& lists, const HygieneOpt
     }
     for (std::size_t i = 0; i < lists.users.size(); ++i) {
         const UserInfo& user = lists.users[i];
-        if (user.kind == UserKind::Svc && !in_group[i])
-            findings.add(FindingKind::LonelyServiceUser, user.login);
+        if (user.kind == UserKind::Svc && !in_group[i]) findings.add(FindingKind::LonelyServiceUser, user.login);
         if (!in_group[i]) continue;
         if (user.kind == UserKind::Reg && stale(user, options))
             findings.add(FindingKind::StaleUser, user.login, {}, {}, user.last_login);
-        if (user.active == 0)
-            findings.add(FindingKind::InactiveInGroup, user.login, {}, {}, user.last_login);
+        if (user.active == 0) findings.add(FindingKind::InactiveInGroup, user.login, {}, {}, user.last_login);
     }
 
     std::unordered_set<std::string_view> allowed;

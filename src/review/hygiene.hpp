@@ -24,8 +24,8 @@ enum class FindingKind {
 
 // Every kind, in the order findings are listed.
 inline constexpr FindingKind kFindingKinds[] = {
-    FindingKind::StaleUser,           FindingKind::InactiveInGroup,  FindingKind::LonelyServiceUser,
-    FindingKind::UnusedGroup,         FindingKind::UnknownAllowedGroup, FindingKind::EmptyAllowGroups,
+    FindingKind::StaleUser,     FindingKind::InactiveInGroup,     FindingKind::LonelyServiceUser,
+    FindingKind::UnusedGroup,   FindingKind::UnknownAllowedGroup, FindingKind::EmptyAllowGroups,
     FindingKind::UnknownMember,
 };
 

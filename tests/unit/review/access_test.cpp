@@ -24,8 +24,7 @@ std::vector<Triple> triples(const std::vector<AccessRow>& rows) {
 const Lists kLists{
     {user("carol"), user("alice"), user("bob", UserKind::Svc), user("dave")},
     {{"ops", {"alice", "bob", "ghost"}}, {"dev", {"alice", "carol"}}, {"idle", {}}},
-    {app("wiki", {"ops", "dev", "missing"}, {"wiki.test"}), app("ci", {"ops", "ops"}, {"ci.test"}),
-     app("closed", {})},
+    {app("wiki", {"ops", "dev", "missing"}, {"wiki.test"}), app("ci", {"ops", "ops"}, {"ci.test"}), app("closed", {})},
 };
 
 TEST(AccessRows, OneRowPerUserAppAndGrantingGroup) {
@@ -42,11 +41,16 @@ TEST(AccessRows, OneRowPerUserAppAndGrantingGroup) {
           {"bob", "ci", "ops"},
           {"bob", "wiki", "ops"},
           {"carol", "wiki", "dev"}}},
-        {"--user", {{"a*", "car?l"}, {}, {}, false}, {{"alice", "ci", "ops"}, {"alice", "wiki", "dev"}, {"alice", "wiki", "ops"}, {"carol", "wiki", "dev"}}},
+        {"--user",
+         {{"a*", "car?l"}, {}, {}, false},
+         {{"alice", "ci", "ops"}, {"alice", "wiki", "dev"}, {"alice", "wiki", "ops"}, {"carol", "wiki", "dev"}}},
         {"--app by host", {{}, {"ci.*"}, {}, false}, {{"alice", "ci", "ops"}, {"bob", "ci", "ops"}}},
         {"--group", {{}, {}, {"dev"}, false}, {{"alice", "wiki", "dev"}, {"carol", "wiki", "dev"}}},
-        {"--all-users adds who reaches nothing", {{"d*", "carol"}, {}, {}, true}, {{"carol", "wiki", "dev"}, {"dave", "", ""}}},
-        {"--all-users under --app lists no empty row", {{}, {"wiki"}, {}, true},
+        {"--all-users adds who reaches nothing",
+         {{"d*", "carol"}, {}, {}, true},
+         {{"carol", "wiki", "dev"}, {"dave", "", ""}}},
+        {"--all-users under --app lists no empty row",
+         {{}, {"wiki"}, {}, true},
          {{"alice", "wiki", "dev"}, {"alice", "wiki", "ops"}, {"bob", "wiki", "ops"}, {"carol", "wiki", "dev"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(triples(access_rows(kLists.view(), c.filter)), c.expected) << c.name;

@@ -13,8 +13,7 @@ inline UserInfo user(std::string login, UserKind kind = UserKind::Reg, std::uint
     return {std::move(login), active, kind, {5, 0}, {last_login, 0}, {}};
 }
 
-inline AdminAppView app(std::string name, std::vector<std::string> allow_groups,
-                        std::vector<std::string> hosts = {}) {
+inline AdminAppView app(std::string name, std::vector<std::string> allow_groups, std::vector<std::string> hosts = {}) {
     return {std::move(name), "", false, false, "http://x/", std::move(hosts), std::move(allow_groups), false};
 }
 
