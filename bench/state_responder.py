@@ -4,7 +4,8 @@ that the client's own cost shows. GET /stats answers the requests and the distin
 ports (connections) seen so far.
 
     /usr/bin/python3 bench/state_responder.py apply|plan
-apply: 10,000 service users and no group; plan: 100,000 users and 1,000 groups of 100 members.
+apply: 10,000 service users and no group; plan: 100,000 users and 1,000 groups of 100 members;
+review: the same with 100 applications each allowing 10 groups; review-small: a tenth of review.
 Prints its URL on the first line and serves until killed."""
 import json
 import socket
@@ -27,6 +28,17 @@ class Store:
         self.groups = {}  # name -> list of members
         if scenario == "apply":
             self.users = {f"svc-{i:05}": "svc" for i in range(10_000)}
+        elif scenario.startswith("review"):
+            tenth = 10 if scenario == "review-small" else 1
+            users, groups = 100_000 // tenth, 1_000 // tenth
+            self.users = {f"user{i:06}": "reg" for i in range(users)}
+            self.groups = {f"group-{g:04}": [f"user{(g * 100 + m) % users:06}" for m in range(100)]
+                           for g in range(groups)}
+            self.apps = [{"name": f"app-{a:03}", "display_name": "App", "has_icon": False, "allow_tokens": False,
+                          "url": "http://127.0.0.1:1/", "hosts": [f"app-{a:03}.test"],
+                          "allow_groups": [f"group-{a * 10 + k:04}" for k in range(10)], "hidden": False}
+                         for a in range(groups // 10)]
+            return
         else:
             self.users = {f"user{i:06}": "reg" for i in range(100_000)}
             self.groups = {f"group-{g:04}": [f"user{(g * 100 + m) % 100_000:06}" for m in range(100)]

@@ -17,6 +17,8 @@ packages=(
   dpkg-dev lintian
   # the C++ formatting check
   clang-format
+  # the access review's HTML page, loaded in a real browser
+  chromium
 )
 
 missing=()

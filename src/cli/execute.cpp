@@ -4,6 +4,7 @@
 #include "cli/doctor.hpp"
 #include "cli/password_prompt.hpp"
 #include "cli/password_stdin.hpp"
+#include "cli/report_commands.hpp"
 #include "cli/run_setup.hpp"
 #include "cli/state_commands.hpp"
 #include "core/error.hpp"
@@ -110,6 +111,9 @@ CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
                           [&](const ExportCommand&) { return run_export(args, io); },
                           [&](const PlanCommand& command) { return run_plan(args, command, io); },
                           [&](const ApplyCommand& command) { return run_apply(args, command, io); },
+                          [&](const ReportAccessCommand& c) { return run_report_access(args, c, io); },
+                          [&](const ReportHygieneCommand& c) { return run_report_hygiene(args, c, io); },
+                          [&](const ReportDiffCommand& c) { return run_report_diff(args, c, io); },
                           // Every other command is one admin call; one without a `call` does not compile.
                           [&](const auto& command) { return CommandOutcome{call_gateway(args, command, io)}; },
                       },

@@ -99,11 +99,33 @@ struct ApplyCommand {
     friend bool operator==(const ApplyCommand&, const ApplyCommand&) = default;
 };
 
-using Command =
-    std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
-                 DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
-                 CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand, IssueAppTokenCommand,
-                 CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand, ApplyCommand>;
+// Access review reports. `html` names where the page goes ("-": standard output).
+struct ReportAccessCommand {
+    std::vector<std::string> users;  // glob patterns
+    std::vector<std::string> apps;
+    std::vector<std::string> groups;
+    bool by_app = false;
+    bool all_users = false;
+    std::optional<std::string> html;
+    friend bool operator==(const ReportAccessCommand&, const ReportAccessCommand&) = default;
+};
+struct ReportHygieneCommand {
+    std::string inactive;              // a duration text
+    std::vector<std::string> fail_on;  // finding kind identifiers
+    std::optional<std::string> html;
+    friend bool operator==(const ReportHygieneCommand&, const ReportHygieneCommand&) = default;
+};
+struct ReportDiffCommand {
+    std::string old_file;
+    std::optional<std::string> new_file;  // none: the live gateway
+    friend bool operator==(const ReportDiffCommand&, const ReportDiffCommand&) = default;
+};
+
+using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
+                             DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
+                             CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
+                             IssueAppTokenCommand, CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand,
+                             ApplyCommand, ReportAccessCommand, ReportHygieneCommand, ReportDiffCommand>;
 
 struct Args {
     std::string config = kDefaultConfigPath;

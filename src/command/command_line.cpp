@@ -16,6 +16,29 @@
 namespace admin_cli {
 namespace {
 
+// The usage message for a value outside the option's choices, or none when it is one of them.
+std::optional<std::string> refused_choice(const OptionEntry& option, std::string_view value) {
+    if (option.choices.empty()) return std::nullopt;
+    const auto accepted = [&](std::string_view item) {
+        return std::ranges::find(option.choices, item) != option.choices.end();
+    };
+    std::string_view rest = value;
+    bool all = true;
+    for (;;) {
+        const auto comma = option.comma_list ? rest.find(',') : std::string_view::npos;
+        all = all && accepted(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (all) return std::nullopt;
+    std::string expected;
+    for (const std::string_view choice : option.choices)
+        expected += (expected.empty() ? "" : ", ") + std::string{choice};
+    return "invalid value '" + std::string{value} + "' for '--" + std::string{option.long_name} + " <" +
+           std::string{option.value_name} + ">': expected " +
+           (option.comma_list ? "a comma-separated list of " : "one of ") + expected;
+}
+
 std::string names_of(const OptionEntry& option) {
     std::string names;
     if (option.short_name != '\0') names = std::string{"-"} + option.short_name + ",";
@@ -92,7 +115,7 @@ class CommandTree {
         for (const PositionalEntry& positional : entry.positionals) {
             const std::string name{positional.value_name};
             CLI::Option* added = command.app->add_option(name)->type_name(name);
-            if (positional.unless.empty()) added->required();
+            if (positional.unless.empty() && !positional.optional) added->required();
             command.positionals.push_back(added);
         }
         for (const OptionEntry& option : entry.options) command.options.push_back(add_option(*command.app, option));
@@ -226,6 +249,7 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
             return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
                                                  std::string{option.long_name} + " <" + std::string{option.value_name} +
                                                  ">': expected a whole number of days from 0 to 18446744073709551615");
+        if (auto refused = refused_choice(option, given.front())) return usage_error(*command.app, *refused);
         // A switch is recorded with no values; present means true.
         values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
     }

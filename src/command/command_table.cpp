@@ -1,6 +1,7 @@
 #include "command/command_table.hpp"
 
 #include "core/ascii.hpp"
+#include "core/finding_kinds.hpp"
 
 #include <algorithm>
 
@@ -110,6 +111,78 @@ std::optional<std::string> optional_text(const CommandValues& values, std::strin
     return values.text(name);
 }
 
+constexpr OptionEntry kHtmlPage = {.long_name = "html",
+                                   .value_name = "FILE",
+                                   .arity = Arity::One,
+                                   .help = "Write a self-contained HTML page to FILE (-: standard output, instead of the table)",
+                                   .summary =
+                                       "Write the report as one self-contained HTML page to this file, "
+                                       "or to standard output for -",
+                                   .kind = OperandKind::File};
+constexpr std::string_view kByChoices[] = {"app"};
+constexpr OptionEntry kReportAccessOptions[] = {
+    {.long_name = "user",
+     .value_name = "GLOB",
+     .arity = Arity::Repeated,
+     .help = "Only users whose login matches (* and ?)",
+     .summary = "Only the users whose login matches this pattern (* and ?); repeatable",
+     .kind = OperandKind::User},
+    {.long_name = "app",
+     .value_name = "GLOB",
+     .arity = Arity::Repeated,
+     .help = "Only applications whose name or a host matches",
+     .summary = "Only the applications whose name or one of whose hosts matches this pattern; repeatable",
+     .kind = OperandKind::AppHost},
+    {.long_name = "group",
+     .value_name = "GLOB",
+     .arity = Arity::Repeated,
+     .help = "Only access granted by a matching group",
+     .summary = "Only the access granted by a group whose name matches this pattern; repeatable",
+     .kind = OperandKind::Group},
+    {.long_name = "by",
+     .value_name = "app",
+     .arity = Arity::One,
+     .help = "Group the rows per application, with counts",
+     .summary = "Group the rows per application, with counts of rows, users and groups",
+     .choices = kByChoices},
+    {.long_name = "all-users",
+     .help = "Also list the users who reach no application",
+     .summary = "Also list the users who reach no application, with an empty application"},
+    kHtmlPage,
+};
+constexpr OptionEntry kReportHygieneOptions[] = {
+    {.long_name = "inactive",
+     .value_name = "DURATION",
+     .arity = Arity::One,
+     .default_value = "90d",
+     .help = "A regular user not logged in for this long is stale",
+     .summary = "A regular user in groups who has not logged in for this long (or never) is a finding"},
+    {.long_name = "fail-on",
+     .value_name = "KINDS",
+     .arity = Arity::One,
+     .help = "Exit with 5 when a finding of these kinds is present",
+     .summary = "Exit with status 5 when a finding of one of these comma-separated kinds is present",
+     .choices = kFindingKindIds,
+     .comma_list = true},
+    kHtmlPage,
+};
+constexpr PositionalEntry kReportDiffFiles[] = {
+    {"OLD", "a saved report access -j file", OperandKind::File},
+    {.value_name = "NEW",
+     .summary = "a newer saved file; the live gateway when left out",
+     .kind = OperandKind::File,
+     .optional = true},
+};
+
+std::vector<std::string> comma_items(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        items.push_back(text.substr(start, comma - start));
+    items.push_back(text.substr(start));
+    return items;
+}
+
 constexpr CommandEntry kCommands[] = {
     {.path = "", .summary = "Administer a holvane gateway", .options = kRootOptions},
     {.path = "test",
@@ -212,6 +285,32 @@ constexpr CommandEntry kCommands[] = {
          [](const CommandValues& v) {
              return Command{ApplyCommand{optional_text(v, "FILE"), optional_text(v, "plan"), v.flag("prune"),
                                          v.flag("yes"), v.flag("force")}};
+         }},
+    {.path = "report", .summary = "Access review reports from the gateway's users, groups and applications"},
+    {.path = "report access",
+     .summary = "List who reaches which application through which group",
+     .options = kReportAccessOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{ReportAccessCommand{v.list("user"), v.list("app"), v.list("group"), v.flag("by"),
+                                                v.flag("all-users"), optional_text(v, "html")}};
+         }},
+    {.path = "report hygiene",
+     .summary = "List stale accounts and loose ends in groups and allow lists",
+     .options = kReportHygieneOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{
+                 ReportHygieneCommand{v.flag("inactive") ? v.text("inactive") : "90d",
+                                      v.flag("fail-on") ? comma_items(v.text("fail-on")) : std::vector<std::string>{},
+                                      optional_text(v, "html")}};
+         }},
+    {.path = "report diff",
+     .summary = "Show the access gained and lost between two saved reports, or since one",
+     .positionals = kReportDiffFiles,
+     .build =
+         [](const CommandValues& v) {
+             return Command{ReportDiffCommand{v.text("OLD"), optional_text(v, "NEW")}};
          }},
 };
 

@@ -50,6 +50,10 @@ struct OptionEntry {
     std::string_view summary;        // one line for the man page and completions
     OperandKind kind = OperandKind::Name;
     std::string_view excludes;  // long name of an option of the same command it cannot go with
+    // The values it accepts (shells offer them); empty: any. With `comma_list`, the value is a
+    // comma-separated list of them.
+    std::span<const std::string_view> choices;
+    bool comma_list = false;
 };
 
 struct PositionalEntry {
@@ -59,6 +63,7 @@ struct PositionalEntry {
     // Long name of an option of the same command that stands in its place: with it, this
     // argument is neither needed nor allowed; without it, it is required. Empty: always required.
     std::string_view unless;
+    bool optional = false;  // may be left out (only the last positional)
 };
 
 // The values one parse gave to the chosen command, by option long name or positional value name.

@@ -2,8 +2,11 @@
 // The proleptic Gregorian calendar, through std::chrono: the one place where a count of seconds
 // since 1970-01-01T00:00:00 becomes a date and a clock time, and a date becomes a day count.
 
+#include "core/duration.hpp"
+
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace admin_cli {
 
@@ -28,5 +31,11 @@ CivilTime civil_time_of(std::int64_t seconds);
 // The days from the epoch to `date`, negative before it; none for a date that does not exist
 // (month 13, 30 February).
 std::optional<std::int64_t> days_since_epoch(CivilDate date);
+
+// "2026-12-18T03:40:00Z" for `seconds` after the epoch; past 9999-12-31T23:59:59Z, that instant.
+std::string utc_time_text(std::uint64_t seconds);
+
+// The system clock's time since the epoch; zero for a clock set before it.
+Duration now_since_epoch();
 
 }  // namespace admin_cli

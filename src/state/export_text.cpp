@@ -11,14 +11,6 @@
 namespace admin_cli {
 namespace {
 
-std::string utc_text(Duration now) {
-    const CivilTime time = civil_time_of(static_cast<std::int64_t>(std::min<std::uint64_t>(now.seconds, 253402300799)));
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02u:%02u:%02uZ", time.date.year, time.date.month,
-                  time.date.day, time.hour, time.minute, time.second);
-    return buffer;
-}
-
 // One name per line, so that a change to a list is a change to one line.
 void write_name_list(std::string& out, std::string_view key, std::vector<std::string_view> names) {
     std::sort(names.begin(), names.end());
@@ -37,7 +29,7 @@ void write_name_list(std::string& out, std::string_view key, std::vector<std::st
 
 std::string export_state_text(const LiveState& live, std::string_view url, Duration now) {
     // A comment ends at the line's end, and terminal_safe_text leaves no control character.
-    std::string out = "# admin-cli export of " + terminal_safe_text(url) + " at " + utc_text(now) + "\n\n";
+    std::string out = "# admin-cli export of " + terminal_safe_text(url) + " at " + utc_time_text(now.seconds) + "\n\n";
 
     std::vector<std::string_view> service_users;
     for (const auto& user : live.users) {

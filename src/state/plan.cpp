@@ -2,7 +2,7 @@
 
 #include "config/near_key.hpp"
 #include "core/ascii.hpp"
-#include "state/name_glob.hpp"
+#include "core/name_glob.hpp"
 
 #include <algorithm>
 #include <map>

@@ -8,8 +8,8 @@ from shells import bash_offers, fish_offers, zsh_offers
 
 # (command line, what is offered, or None for "file names")
 CASES = [
-    ("admin-cli ", ["app", "apply", "config", "doctor", "export", "group", "help", "plan", "test", "user",
-                    "version"]),
+    ("admin-cli ", ["app", "apply", "config", "doctor", "export", "group", "help", "plan", "report", "test",
+                    "user", "version"]),
     ("admin-cli user ", ["create", "delete", "help", "invalidate", "issue-app-token", "list", "password"]),
     ("admin-cli -j -c x.toml group ", ["add-user", "create", "delete", "help", "list", "remove-user"]),
     ("admin-cli config ", ["check", "help"]),
@@ -21,7 +21,8 @@ CASES = [
     ("admin-cli user issue-app-token -a ", []),
     ("admin-cli user create bob --", ["--help", "--password-stdin", "--service"]),
     ("admin-cli --", ["--config", "--help", "--json", "--silent"]),
-    ("admin-cli help ", ["app", "apply", "config", "doctor", "export", "group", "plan", "test", "user", "version"]),
+    ("admin-cli help ", ["app", "apply", "config", "doctor", "export", "group", "plan", "report", "test", "user",
+                         "version"]),
     ("admin-cli help user ", ["create", "delete", "invalidate", "issue-app-token", "list", "password"]),
     ("admin-cli group help ", ["add-user", "create", "delete", "list", "remove-user"]),
     ("admin-cli help config check ", []),
@@ -33,6 +34,12 @@ CASES = [
     ("admin-cli apply ", None),
     ("admin-cli apply --plan ", None),
     ("admin-cli apply --", ["--force", "--help", "--plan", "--prune", "--yes"]),
+    # Reports: fixed values, a comma-separated list item by item, saved reports as files.
+    ("admin-cli report ", ["access", "diff", "help", "hygiene"]),
+    ("admin-cli report access --by ", ["app"]),
+    ("admin-cli report hygiene --fail-on un", ["unknown-allowed-group", "unknown-member", "unused-group"]),
+    ("admin-cli report diff ", None),
+    ("admin-cli report diff old.json ", None),
     # Names come from the gateway: with no usable configuration nothing is offered.
     ("admin-cli group delete ", []),
 ]
@@ -84,3 +91,11 @@ def test_shells_are_installed():
     # The completion tests must run, not pass by absence: scripts/bootstrap.sh installs them.
     for shell in ["bash", "fish", "zsh"]:
         assert shutil.which(shell), f"{shell} is missing; run scripts/bootstrap.sh"
+
+
+def test_comma_list_is_completed_after_the_last_comma(generated):
+    line = "admin-cli report hygiene --fail-on stale-user,in"
+    assert bash_offers(generated, line, True) == ["stale-user,inactive-in-group"]
+    assert fish_offers(generated, line) == ["stale-user,inactive-in-group"]
+    # zsh keeps the items typed before the comma and offers the next one alone.
+    assert zsh_offers(generated, line) == ["inactive-in-group"]

@@ -45,6 +45,26 @@ std::string name_value_cases() {
     return out;
 }
 
+// One case branch per option with a fixed set of values; a comma-separated list is completed
+// item by item after the last comma.
+std::string choice_cases() {
+    std::string out;
+    for (const CommandEntry& command : command_table())
+        for (const OptionEntry& option : command.options) {
+            if (option.choices.empty()) continue;
+            std::vector<std::string> patterns;
+            for (const std::string& word : option_words(option)) patterns.push_back(pattern(command.path, word));
+            std::vector<std::string> choices(option.choices.begin(), option.choices.end());
+            out += "            " + alternatives(patterns) + ")\n";
+            out += option.comma_list
+                       ? "                mapfile -t COMPREPLY < <(compgen -P \"${cur%\"${cur##*,}\"}\" -W \"" +
+                             join(choices) + "\" -- \"${cur##*,}\")\n"
+                       : "                mapfile -t COMPREPLY < <(compgen -W \"" + join(choices) + "\" -- \"$cur\")\n";
+            out += "                return ;;\n";
+        }
+    return out;
+}
+
 // The list word of each positional argument: "files" for a file path, "-" where nothing is offered.
 std::string positional_lists(const CommandEntry& command) {
     std::vector<std::string> lists;
@@ -167,7 +187,7 @@ _admin_cli() {
                 __admin_cli_files
                 return ;;
 )sh" + name_value_cases() +
-           "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
+           choice_cases() + "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
         esac
     fi
     $split && return

@@ -29,6 +29,13 @@ std::string value_action(OperandKind kind, Place place = Place::OptionValue) {
     return "__admin_cli_names " + std::string{list} + (place == Place::Operand ? " operand" : "");
 }
 
+// The action that offers an option's fixed values; a comma-separated list item by item.
+std::string choice_action(const OptionEntry& option) {
+    std::string words;
+    for (const std::string_view choice : option.choices) words += (words.empty() ? "" : " ") + std::string{choice};
+    return option.comma_list ? "_values -s , " + zsh_quoted(option.value_name) + " " + words : "(" + words + ")";
+}
+
 std::string function_name(const CommandEntry& command) {
     std::string name = "_admin-cli";
     if (!command.path.empty()) name += '_';
@@ -55,7 +62,7 @@ std::string option_argument(const OptionEntry& option) {
     out += "'[" + zsh_quoted(option.summary) + "]";
     if (takes_value) {
         out += ":" + zsh_quoted(option.value_name) + ":";
-        out += value_action(option.kind);
+        out += option.choices.empty() ? value_action(option.kind) : choice_action(option);
     }
     return out + "'";
 }
@@ -69,7 +76,7 @@ std::string function_for(const CommandView& view) {
     out += "        '(- *)'{-h,--help}'[Print help]'";
     // An argument that an option can stand in for is optional ("::").
     for (const PositionalEntry& positional : command.positionals)
-        out += " \\\n        '" + std::string{positional.unless.empty() ? ":" : "::"} +
+        out += " \\\n        '" + std::string{positional.unless.empty() && !positional.optional ? ":" : "::"} +
                zsh_quoted(positional.value_name) + ":" + value_action(positional.kind, Place::Operand) + "'";
     if (!view.is_group()) return out + "\n}\n\n";
 

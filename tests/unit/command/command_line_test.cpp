@@ -217,6 +217,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  export\n"
               "  plan\n"
               "  apply\n"
+              "  report\n"
               "  help     Print this message or the help of the given subcommand(s)\n"
               "\n"
               "Options:\n"

@@ -1,4 +1,4 @@
-#include "state/name_glob.hpp"
+#include "core/name_glob.hpp"
 
 namespace admin_cli {
 namespace {

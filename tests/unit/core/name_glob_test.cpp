@@ -1,5 +1,5 @@
 // [prune] patterns: `*` and `?` over whole characters, everything else literal and case-exact.
-#include "state/name_glob.hpp"
+#include "core/name_glob.hpp"
 
 #include <gtest/gtest.h>
 

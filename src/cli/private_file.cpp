@@ -1,0 +1,26 @@
+#include "cli/private_file.hpp"
+
+#include "core/error.hpp"
+#include "core/file_descriptor.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace admin_cli {
+
+void write_private_file(const std::string& path, std::string_view text, std::string_view what) {
+    const auto failure = [&](int error_number) {
+        return CoreError::io("failed to write " + std::string{what} + " `" + path + "`: " +
+                             system_error_text(error_number));
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw failure(errno);
+    FileDescriptor file{fd};
+    // An existing file keeps its mode through O_TRUNC.
+    if (::fchmod(file.get(), 0600) != 0) throw failure(errno);
+    if (const int error = write_all(file.get(), text)) throw failure(error);
+    if (const int error = file.close()) throw failure(error);
+}
+
+}  // namespace admin_cli

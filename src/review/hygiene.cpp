@@ -1,0 +1,103 @@
+#include "review/hygiene.hpp"
+
+#include "core/finding_kinds.hpp"
+#include "review/name_index.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+#include <unordered_set>
+
+namespace admin_cli {
+namespace {
+
+static_assert(std::size(kFindingKindIds) == std::size(kFindingKinds));
+
+bool stale(const UserInfo& user, const HygieneOptions& options) {
+    if (user.last_login == Duration{}) return true;
+    return wide_nanoseconds(user.last_login) + wide_nanoseconds(options.inactive) < wide_nanoseconds(options.now);
+}
+
+// Findings gathered per kind, so that the list comes out in kind order without comparing kinds.
+class Findings {
+  public:
+    void add(FindingKind kind, std::string user, std::string group = {}, std::string app = {},
+             Duration last_login = {}) {
+        by_kind_[static_cast<std::size_t>(kind)].push_back(
+            {std::string{finding_kind_id(kind)}, std::move(user), std::move(group), std::move(app), last_login});
+    }
+
+    std::vector<Finding> sorted() && {
+        std::vector<Finding> all;
+        for (std::vector<Finding>& kind : by_kind_) {
+            std::ranges::sort(kind, {}, [](const Finding& f) { return std::tie(f.user, f.group, f.app); });
+            // A name listed twice makes one finding, not two.
+            const auto repeated = std::ranges::unique(kind);
+            kind.erase(repeated.begin(), repeated.end());
+            std::ranges::move(kind, std::back_inserter(all));
+        }
+        return all;
+    }
+
+  private:
+    std::vector<Finding> by_kind_[std::size(kFindingKinds)];
+};
+
+}  // namespace
+
+std::string_view finding_kind_id(FindingKind kind) {
+    return kFindingKindIds[static_cast<std::size_t>(kind)];
+}
+
+std::optional<FindingKind> finding_kind_of(std::string_view id) {
+    for (const FindingKind kind : kFindingKinds)
+        if (finding_kind_id(kind) == id) return kind;
+    return std::nullopt;
+}
+
+std::vector<Finding> hygiene_findings(const ReviewLists& lists, const HygieneOptions& options) {
+    const NameIndex users{lists.users, &UserInfo::login};
+    const NameIndex groups{lists.groups, &GroupInfo::name};
+    Findings findings;
+
+    std::vector<bool> in_group(lists.users.size(), false);
+    for (const GroupInfo& group : lists.groups) {
+        for (const std::string& member : group.users) {
+            if (const auto user = users.find(member))
+                in_group[*user] = true;
+            else
+                findings.add(FindingKind::UnknownMember, member, group.name);
+        }
+    }
+    for (std::size_t i = 0; i < lists.users.size(); ++i) {
+        const UserInfo& user = lists.users[i];
+        if (user.kind == UserKind::Svc && !in_group[i]) findings.add(FindingKind::LonelyServiceUser, user.login);
+        if (!in_group[i]) continue;
+        if (user.kind == UserKind::Reg && stale(user, options))
+            findings.add(FindingKind::StaleUser, user.login, {}, {}, user.last_login);
+        if (user.active == 0) findings.add(FindingKind::InactiveInGroup, user.login, {}, {}, user.last_login);
+    }
+
+    std::unordered_set<std::string_view> allowed;
+    for (const AdminAppView& app : lists.apps) {
+        if (app.allow_groups.empty()) findings.add(FindingKind::EmptyAllowGroups, {}, {}, app.name);
+        for (const std::string& name : app.allow_groups) {
+            if (groups.contains(name))
+                allowed.insert(name);
+            else
+                findings.add(FindingKind::UnknownAllowedGroup, {}, name, app.name);
+        }
+    }
+    for (const GroupInfo& group : lists.groups)
+        if (!allowed.contains(group.name)) findings.add(FindingKind::UnusedGroup, {}, group.name);
+
+    return std::move(findings).sorted();
+}
+
+bool has_finding_of(std::span<const Finding> findings, std::span<const FindingKind> kinds) {
+    return std::ranges::any_of(findings, [&](const Finding& f) {
+        return std::ranges::any_of(kinds, [&](FindingKind kind) { return f.kind == finding_kind_id(kind); });
+    });
+}
+
+}  // namespace admin_cli
