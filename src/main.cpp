@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     try {
         const admin_cli::CommandOutcome outcome = admin_cli::execute_command(args, *io);
         const int status = write_result(outcome.text);
+        if (!outcome.notes.empty()) write_all(STDERR_FILENO, outcome.notes);
         return status != 0 ? status : outcome.status;
     } catch (const admin_cli::CoreError& error) {
         return report(error);

@@ -12,8 +12,9 @@ class io_context;
 namespace admin_cli {
 
 struct CommandOutcome {
-    std::string text;  // the whole of standard output
-    int status = 0;    // the exit status once the text is written
+    std::string text;   // the whole of standard output
+    int status = 0;     // the exit status once the text is written
+    std::string notes = {};  // written to standard error after the text: a summary, never a result
 };
 
 // Failures are thrown as CoreError, for the caller to report.

@@ -12,13 +12,30 @@ std::vector<std::string> words(std::initializer_list<const char*> list) {
 }
 
 Args with(Command command, bool json = false, bool silent = false, std::string config = kDefaultConfigPath) {
-    return Args{std::move(config), silent, json, std::move(command)};
+    Args args{std::move(config), silent, json, std::move(command)};
+    args.config_given = args.config != kDefaultConfigPath;
+    if (const auto* apply = std::get_if<ApplyCommand>(&args.command)) args.yes = apply->yes;
+    return args;
 }
 
 struct ParseCase {
     std::vector<std::string> argv;
     Args expected;
 };
+
+TEST(CommandLine, ContextsAndYesParse) {
+    const auto parsed = [](std::initializer_list<const char*> list) {
+        return std::get<Args>(parse_command_line(words(list)));
+    };
+    const Args listed = parsed({"--context", "staging,eu", "-j", "user", "list"});
+    EXPECT_EQ(listed.context, "staging,eu");
+    EXPECT_FALSE(listed.all_contexts || listed.config_given || listed.yes);
+    EXPECT_TRUE(parsed({"--all-contexts", "test"}).all_contexts);
+    for (const auto& change : {parsed({"group", "create", "ops", "--yes"}), parsed({"user", "delete", "--yes", "bob"}),
+                               parsed({"user", "issue-app-token", "-u", "bob", "--yes"})})
+        EXPECT_TRUE(change.yes);
+    EXPECT_FALSE(parsed({"group", "create", "ops"}).yes);
+}
 
 TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
     const std::vector<ParseCase> cases = {
