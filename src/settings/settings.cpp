@@ -6,6 +6,9 @@
 #include "config/value_readers.hpp"
 #include "core/error.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace admin_cli {
 namespace {
 
@@ -56,8 +59,18 @@ Contexts read_contexts(const toml::node& value) {
     if (table == nullptr)
         throw ConfigReadError{"context: expected a table", "found " + std::string{kind_of(value)},
                               "a table of contexts by name"};
+    // The table holds its keys sorted; the operator's order is the order in the file.
+    std::vector<std::pair<const toml::key*, const toml::node*>> in_file_order;
+    for (const auto& [name, entry] : *table) in_file_order.emplace_back(&name, &entry);
+    std::ranges::stable_sort(in_file_order, [](const auto& a, const auto& b) {
+        const toml::source_position& x = a.second->source().begin;
+        const toml::source_position& y = b.second->source().begin;
+        return std::pair{x.line, x.column} < std::pair{y.line, y.column};
+    });
     Contexts contexts;
-    for (const auto& [name, entry] : *table) {
+    for (const auto& [key, node] : in_file_order) {
+        const toml::key& name = *key;
+        const toml::node& entry = *node;
         try {
             ContextSettings context = kContext(entry);
             context.name = std::string{name.str()};

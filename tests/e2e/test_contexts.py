@@ -127,7 +127,7 @@ def test_a_confirm_context_takes_its_name_typed_on_the_terminal(fleet):
     args = ["--context", "eu", "group", "create", "ops"]
     status, stdout, stderr, terminal = answer_on_terminal(args, b"eu\n", env=env, question=NAME_QUESTION)
     assert (status, stdout, stderr) == (0, "OK\n", "")
-    assert f"Context 'eu' asks for confirmation: this changes the gateway at {eu.url}\n".encode() in terminal
+    assert f"Context 'eu' asks for confirmation: this changes the gateway at {eu.url}\r\n".encode() in terminal
     assert [r.json()["method"] for r in eu.requests] == ["admin.group.create"]
 
     status, stdout, stderr, _ = answer_on_terminal(args, b"yes\n", env=env, question=NAME_QUESTION)

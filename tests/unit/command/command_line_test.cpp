@@ -12,7 +12,11 @@ std::vector<std::string> words(std::initializer_list<const char*> list) {
 }
 
 Args with(Command command, bool json = false, bool silent = false, std::string config = kDefaultConfigPath) {
-    Args args{std::move(config), silent, json, std::move(command)};
+    Args args;
+    args.config = std::move(config);
+    args.silent = silent;
+    args.json = json;
+    args.command = std::move(command);
     args.config_given = args.config != kDefaultConfigPath;
     if (const auto* apply = std::get_if<ApplyCommand>(&args.command)) args.yes = apply->yes;
     return args;
@@ -238,6 +242,8 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "\n"
               "Options:\n"
               "  -c, --config <CONFIG>  [default: /etc/holvane/client.toml]\n"
+              "      --context <NAME>   Run against this context of the settings file (NAME,NAME,... for several)\n"
+              "      --all-contexts     Run against every context of the settings file\n"
               "  -s, --silent\n"
               "  -j, --json             Output in JSON format\n"
               "  -h, --help             Print help\n");

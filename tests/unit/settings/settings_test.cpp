@@ -70,13 +70,13 @@ TEST(Settings, RefusesWithLineColumnAndKey) {
          at + "line 1, column 1: `context.a`: `key_file` and `timeout` go with `url`; a context with `config` "
               "takes them from that file\")"},
         {"[context.\"a,b\"]\nurl = \"http://x\"\n",
-         at + "line 1, column 1: `context.a,b`: a context name cannot hold ','\")"},
+         at + "line 1, column 1: `context.\\\"a,b\\\"`: a context name cannot hold ','\")"},
         {"[context.a]\nurl = \"http://x\"\ntimeout = \"soon\"\n",
-         at + "line 3, column 11: `context.a.timeout`: unknown time unit \\\"soon\\\"\")"},
+         at + "line 3, column 11: `context.a.timeout`: invalid duration 'soon': unit without a number at offset 0\")"},
         {"context = 3\n", at + "line 1, column 11: `context`: context: expected a table\")"},
         {"default_context = \"prod\"\n[context.production]\nurl = \"http://x\"\n",
          at + "line 1, column 19: `default_context`: `default_context` names no context of this file\")"},
-        {"[context\n", at + "line 1, column 9: Error while parsing table header: expected ']', saw '\\n'\")"},
+        {"[context\n", at + "line 1, column 9: Error while parsing table header: expected ']', saw '\\\\n'\")"},
     };
     for (const Case& c : cases) EXPECT_EQ(failure_of([&] { read_settings_text(c.text, kPath); }), c.report) << c.text;
 }
