@@ -24,7 +24,7 @@ GROUPS = [{"name": f"group{i}", "users": [f"user{j}" for j in range(20)]} for i 
 
 
 class SlowHandler(BaseHTTPRequestHandler):
-    """Answers each POST after DELAY seconds: a group list for admin.group.list, null otherwise."""
+    """Answers each POST after DELAY seconds: a group list for admin.group.list, an empty object otherwise."""
     protocol_version = "HTTP/1.1"
 
     def log_message(self, *args):
@@ -33,7 +33,7 @@ class SlowHandler(BaseHTTPRequestHandler):
     def do_POST(self):
         body = json.loads(self.rfile.read(int(self.headers["Content-Length"])))
         time.sleep(DELAY)
-        result = GROUPS if body.get("method") == "admin.group.list" else None
+        result = GROUPS if body.get("method") == "admin.group.list" else {}
         payload = json.dumps({"jsonrpc": "2.0", "id": body.get("id"), "result": result}).encode()
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
