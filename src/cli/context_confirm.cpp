@@ -1,25 +1,16 @@
 #include "cli/context_confirm.hpp"
 
+#include "cli/command_kind.hpp"
 #include "cli/state_confirm.hpp"
 #include "core/error.hpp"
 #include "core/terminal_text.hpp"
 
-#include <type_traits>
-#include <variant>
-
 namespace admin_cli {
 
 bool changes_gateway(const Command& command) {
-    return std::visit(
-        [](const auto& c) {
-            using C = std::decay_t<decltype(c)>;
-            return std::is_same_v<C, CreateGroupCommand> || std::is_same_v<C, DeleteGroupCommand> ||
-                   std::is_same_v<C, AddUserToGroupCommand> || std::is_same_v<C, RemoveUserFromGroupCommand> ||
-                   std::is_same_v<C, CreateUserCommand> || std::is_same_v<C, DeleteUserCommand> ||
-                   std::is_same_v<C, SetPasswordCommand> || std::is_same_v<C, InvalidateCommand> ||
-                   std::is_same_v<C, IssueAppTokenCommand> || std::is_same_v<C, ApplyCommand>;
-        },
-        command);
+    return is_one_of<CreateGroupCommand, DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand,
+                     CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand, IssueAppTokenCommand,
+                     ApplyCommand>(command);
 }
 
 void confirm_context_change(const Args& args, const std::string& url) {

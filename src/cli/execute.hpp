@@ -12,9 +12,10 @@ class io_context;
 namespace admin_cli {
 
 struct CommandOutcome {
-    std::string text;   // the whole of standard output
-    int status = 0;     // the exit status once the text is written
-    std::string notes = {};  // written to standard error after the text: a summary, never a result
+    std::string text;  // the whole of standard output
+    int status = 0;    // the exit status once the text is written
+    // Written to standard error after the text: a summary, never a result.
+    std::string notes = {};
 };
 
 // Failures are thrown as CoreError, for the caller to report.

@@ -2,6 +2,7 @@
 
 #include "cli/fleet_run.hpp"
 
+#include "cli/command_kind.hpp"
 #include "core/error.hpp"
 #include "core/terminal_text.hpp"
 
@@ -12,8 +13,6 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
-#include <type_traits>
-#include <variant>
 
 namespace admin_cli {
 namespace {
@@ -107,15 +106,8 @@ std::string closing_line(const std::vector<ContextResult>& results) {
 }  // namespace
 
 bool runs_across_contexts(const Command& command) {
-    return std::visit(
-        [](const auto& c) {
-            using C = std::decay_t<decltype(c)>;
-            return std::is_same_v<C, TestCommand> || std::is_same_v<C, ListAppsCommand> ||
-                   std::is_same_v<C, ListGroupsCommand> || std::is_same_v<C, ListUsersCommand> ||
-                   std::is_same_v<C, ExportCommand> || std::is_same_v<C, DoctorCommand> ||
-                   std::is_same_v<C, CheckConfigCommand>;
-        },
-        command);
+    return is_one_of<TestCommand, ListAppsCommand, ListGroupsCommand, ListUsersCommand, ExportCommand, DoctorCommand,
+                     CheckConfigCommand>(command);
 }
 
 std::vector<ContextResult> run_each_context(const std::vector<Args>& runs, const RunOne& run_one) {

@@ -73,8 +73,9 @@ Run build_run(const std::string& config_path, boost::asio::io_context& io, const
 }
 
 Run build_run(const Args& args, boost::asio::io_context& io) {
-    return build_run(load_run_configuration(args), io,
-                     {.key_access = KeyAccess::LoadOrCreate, .timeout_cap = std::nullopt, .ca_file = args.target.ca_file});
+    return build_run(
+        load_run_configuration(args), io,
+        {.key_access = KeyAccess::LoadOrCreate, .timeout_cap = std::nullopt, .ca_file = args.target.ca_file});
 }
 
 Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, const RunOptions& options) {
