@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
     // `version` uses no OpenSSL, so it costs little more than starting the process.
     if (!std::holds_alternative<admin_cli::VersionCommand>(args.command)) prepare_openssl();
     try {
-        return write_result(admin_cli::execute_command(args, *io));
+        const admin_cli::CommandOutcome outcome = admin_cli::execute_command(args, *io);
+        const int status = write_result(outcome);
+        if (!outcome.notes.empty()) write_all(STDERR_FILENO, outcome.notes);
+        return status;
     } catch (const admin_cli::CoreError& error) {
         return report(error);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include "cli/config_check.hpp"
 
+#include "cli/run_setup.hpp"
 #include "config/config_warnings.hpp"
 #include "config/load.hpp"
 #include "core/file_system.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 LoadedConfiguration load_explained(const Args& args) {
     try {
-        return load_configuration_details(args.config);
+        return load_run_configuration(args);
     } catch (const ConfigShapeError& error) {
         if (args.silent) throw;
         throw ExplainedFailure{error, present_config_reasons(error.reasons(), args.json)};

@@ -55,15 +55,18 @@ CheckRow configuration_row(const Args& args, const LoadedConfiguration& loaded) 
     const bool given = args.config != kDefaultConfigPath;
     const bool fallback = loaded.file != args.config;
     std::string why = fallback ? "the gateway's file, since nothing exists at '" + args.config + "'"
-                      : given  ? "given with -c"
-                               : "the default path";
+                      : !args.target.context.empty() ? "context '" + args.target.context + "'"
+                      : given                        ? "given with -c"
+                                                     : "the default path";
     CheckRow row{"configuration",
                  CheckStatus::Ok,
                  loaded.file + " (" + why + "), " + std::string{shape_name(loaded.shape)} + " file",
                  {}};
     if (given && fallback) {
         row.status = CheckStatus::Warn;
-        row.hint = "check the path given with -c: a run reads the gateway's file instead";
+        row.hint = args.target.context.empty() ? "check the path given with -c: a run reads the gateway's file instead"
+                                               : "check the context's config path in " + args.target.settings_file +
+                                                     ": a run reads the gateway's file instead";
     }
     // What `config check` warns about: a run goes on, but it is probably a mistake.
     const std::vector<ConfigWarning> warnings = config_warnings(loaded);
@@ -234,9 +237,12 @@ DoctorReport finish(const std::vector<CheckRow>& rows, bool json) {
 
 DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     std::vector<CheckRow> rows;
+    // First, so that a report on one of several gateways says which one it is about.
+    if (!args.target.context.empty())
+        rows.push_back({"context", CheckStatus::Ok, args.target.context + " (" + args.target.settings_file + ")", {}});
     LoadedConfiguration loaded;
     try {
-        loaded = load_run_configuration(args.config);
+        loaded = load_run_configuration(args);
     } catch (const CoreError& error) {
         rows.push_back(configuration_failure(error));
         append_skipped(rows, {"endpoint", "key file"}, "needs the configuration");
@@ -265,12 +271,15 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     try {
         if (key.signer) {
             facts.key_id = key.signer->key_id();
-            const TransportOptions traced{.timeout_cap = std::nullopt, .trace = &trace, .proxies = proxies};
+            const TransportOptions traced{
+                .timeout_cap = std::nullopt, .trace = &trace, .proxies = proxies, .ca_file = args.target.ca_file};
             RpcClient client =
                 make_run_client(loaded.config, make_run_transport(io, loaded.config, traced), std::move(key.signer));
             AdminApi{client}.test();
         } else {
-            open_connection_only(io, loaded.config.timeout, proxies, endpoint.url->text(), trace);
+            std::optional<TrustSource> trust;
+            if (args.target.ca_file) trust = context_trust_source(*args.target.ca_file);
+            open_connection_only(io, loaded.config.timeout, proxies, endpoint.url->text(), trace, std::move(trust));
         }
     } catch (const RpcErrorReply& error) {
         facts.error = error;

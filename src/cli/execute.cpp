@@ -1,7 +1,10 @@
 #include "cli/execute.hpp"
 
 #include "cli/config_check.hpp"
+#include "cli/context_choice.hpp"
+#include "cli/context_confirm.hpp"
 #include "cli/doctor.hpp"
+#include "cli/fleet_run.hpp"
 #include "cli/password_prompt.hpp"
 #include "cli/password_stdin.hpp"
 #include "cli/report_commands.hpp"
@@ -90,14 +93,14 @@ std::string call(AdminApi& api, const Args& args, const IssueAppTokenCommand& c)
 // problems are reported before anyone is prompted.
 template <class AdminCommand>
 std::string call_gateway(const Args& args, const AdminCommand& command, boost::asio::io_context& io) {
-    Run run = build_run(args.config, io);
+    Run run = build_run(args, io);
+    confirm_context_change(args, run.configuration.config.url);
     AdminApi api{run.client};
     return call(api, args, command);
 }
 
-}  // namespace
-
-CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
+// One command against the one gateway of `args.target`.
+CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io) {
     return std::visit(Overloaded{
                           [](const VersionCommand&) { return CommandOutcome{std::string{kVersionLine}}; },
                           // The check stops after the configuration: no key is read or made.
@@ -110,7 +113,10 @@ CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
                           // These make several calls over one client and choose their own status.
                           [&](const ExportCommand&) { return run_export(args, io); },
                           [&](const PlanCommand& command) { return run_plan(args, command, io); },
-                          [&](const ApplyCommand& command) { return run_apply(args, command, io); },
+                          [&](const ApplyCommand& command) {
+                              confirm_context_change(args, load_run_configuration(args).config.url);
+                              return run_apply(args, command, io);
+                          },
                           [&](const ReportAccessCommand& c) { return run_report_access(args, c, io); },
                           [&](const ReportHygieneCommand& c) { return run_report_hygiene(args, c, io); },
                           [&](const ReportDiffCommand& c) { return run_report_diff(args, c, io); },
@@ -118,6 +124,22 @@ CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
                           [&](const auto& command) { return CommandOutcome{call_gateway(args, command, io)}; },
                       },
                       args.command);
+}
+
+}  // namespace
+
+CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
+    // The version reads no file, the settings file included.
+    if (std::holds_alternative<VersionCommand>(args.command)) return execute_for_target(args, io);
+    const ChosenTargets chosen = choose_targets(args, process_choice_environment());
+    if (!chosen.fleet) return execute_for_target(chosen.runs.front(), io);
+    // A change, or a plan whose status and saved file are one gateway's, goes to one context at a
+    // time. Plan and apply across contexts are for a later step.
+    if (!runs_across_contexts(args.command))
+        throw CoreError::failed(
+            "This command runs against one context at a time: name one with --context NAME. "
+            "Only test, the list commands, export, doctor and config check run against several");
+    return combine_context_results(run_each_context(chosen.runs, execute_for_target), args.json);
 }
 
 }  // namespace admin_cli

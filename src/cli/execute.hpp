@@ -17,6 +17,8 @@ struct CommandOutcome {
     // The text is the only account of changes made: should standard output fail, it goes to
     // standard error instead of being lost.
     bool account = false;
+    // Written to standard error after the text: a summary, never a result.
+    std::string notes = {};
 };
 
 // Failures are thrown as CoreError, for the caller to report.

@@ -1,16 +1,20 @@
 #include "cli/name_completion.hpp"
 
+#include "cli/context_choice.hpp"
 #include "cli/run_setup.hpp"
 #include "command/argument_scan.hpp"
 #include "core/file_descriptor.hpp"
 #include "core/file_system.hpp"
+#include "core/error.hpp"
 #include "core/terminal_text.hpp"
+#include "settings/settings.hpp"
 #include "rpc/admin_api.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -60,20 +64,55 @@ bool is_known_list(std::string_view list) {
     return false;
 }
 
+bool settings_readable(const ChoiceEnvironment& environment) {
+    const auto location =
+        settings_location(environment.holvane_settings, environment.xdg_config_home, environment.home);
+    return !location || readable_without_waiting(location->path);
+}
+
+// The context names come from the settings file alone: nothing is sent.
+std::string context_names(const ChoiceEnvironment& environment) {
+    if (!settings_readable(environment)) return {};
+    std::string out;
+    for (const std::string& name : defined_context_names(environment)) add_line(out, name);
+    return out;
+}
+
+// The one gateway a run of the line so far would talk to: -c on the line, else the context it
+// names or the environment's or the default one.
+Args target_of_line(const ArgumentScan& scan) {
+    Args line;
+    line.config = root_option_value(scan, "config");
+    line.config_given =
+        std::ranges::any_of(scan.root_values, [](const auto& given) { return given.first == "config"; });
+    if (const std::string context = root_option_value(scan, "context"); !context.empty()) line.context = context;
+    const ChoiceEnvironment environment = process_choice_environment();
+    if (!line.config_given && !settings_readable(environment)) throw CoreError::failed("settings file not regular");
+    const ChosenTargets chosen = choose_targets(line, environment);
+    if (chosen.fleet) throw CoreError::failed("several contexts");
+    return chosen.runs.front();
+}
+
 }  // namespace
 
 std::string complete_names(const std::vector<std::string>& arguments, boost::asio::io_context& io) {
-    if (arguments.empty() || !is_known_list(arguments.front())) return {};
+    if (arguments.empty()) return {};
     try {
+        if (arguments.front() == name_list_of(OperandKind::Context)) return context_names(process_choice_environment());
+        if (!is_known_list(arguments.front())) return {};
         // The words are the line after the program name, the list word standing in its place.
-        const std::string config_path = root_option_value(scan_arguments(arguments), "config");
-        const std::string config_file = path_exists(config_path) ? config_path : std::string{kGatewayConfigPath};
-        if (!readable_without_waiting(config_file)) return {};
-        LoadedConfiguration configuration = load_run_configuration(config_path);
+        const Args target = target_of_line(scan_arguments(arguments));
+        if (!target.target.url) {
+            const std::string config_file =
+                path_exists(target.config) ? target.config : std::string{kGatewayConfigPath};
+            if (!readable_without_waiting(config_file)) return {};
+        }
+        LoadedConfiguration configuration = load_run_configuration(target);
         const std::optional<std::string>& key_file = configuration.config.key_file;
         if (key_file && !readable_without_waiting(*key_file)) return {};
-        Run run =
-            build_run(std::move(configuration), io, {.key_access = KeyAccess::ExistingOnly, .timeout_cap = kPatience});
+        Run run = build_run(
+            std::move(configuration), io,
+            {.key_access = KeyAccess::ExistingOnly, .timeout_cap = kPatience, .ca_file = target.target.ca_file});
         // Without a key the gateway would only refuse the call; none is made.
         if (!run.signs) return {};
         AdminApi api{run.client};

@@ -1,13 +1,40 @@
 #include "cli/run_setup.hpp"
 
 #include "admin/admin_key.hpp"
+#include "settings/settings.hpp"
 
 #include <utility>
 
 namespace admin_cli {
+namespace {
+
+// An inline context's settings stand for a client file; a context with `config`, or a run
+// without a context, reads its file.
+LoadedConfiguration load_target_configuration(const Args& args) {
+    const RunTarget& target = args.target;
+    if (!target.url) return load_configuration_details(args.config);
+    LoadedConfiguration loaded;
+    loaded.file = target.settings_file;
+    loaded.shape = ConfigShape::Client;
+    loaded.config.url = *target.url;
+    loaded.config.key_file = target.key_file;
+    if (target.timeout) loaded.config.timeout = *target.timeout;
+    loaded.directory = settings_directory(target.settings_file);
+    loaded.written_key = target.key_file;
+    return loaded;
+}
+
+}  // namespace
 
 LoadedConfiguration load_run_configuration(const std::string& config_path) {
     return load_configuration_details(config_path);
+}
+
+LoadedConfiguration load_run_configuration(const Args& args) {
+    LoadedConfiguration loaded = load_target_configuration(args);
+    loaded.context = args.target.context;
+    loaded.ca_file = args.target.ca_file;
+    return loaded;
 }
 
 std::optional<RequestSigner> load_run_key(const ClientConfig& config, KeyAccess access) {
@@ -24,8 +51,11 @@ std::unique_ptr<HttpTransport> make_run_transport(boost::asio::io_context& io, c
     if (options.timeout_cap && wide_nanoseconds(*options.timeout_cap) < wide_nanoseconds(timeout))
         timeout = *options.timeout_cap;
     ProxyEnvironment proxies = options.proxies ? std::move(*options.proxies) : read_proxy_environment();
-    if (options.trace != nullptr) return make_traced_http_transport(io, timeout, std::move(proxies), *options.trace);
-    return make_http_transport(io, timeout, std::move(proxies));
+    std::optional<TrustSource> trust;
+    if (options.ca_file) trust = context_trust_source(*options.ca_file);
+    if (options.trace != nullptr)
+        return make_traced_http_transport(io, timeout, std::move(proxies), *options.trace, std::move(trust));
+    return make_http_transport(io, timeout, std::move(proxies), std::move(trust));
 }
 
 SignRequest signing_step(std::optional<RequestSigner> signer) {
@@ -42,11 +72,17 @@ Run build_run(const std::string& config_path, boost::asio::io_context& io, const
     return build_run(load_run_configuration(config_path), io, options);
 }
 
+Run build_run(const Args& args, boost::asio::io_context& io) {
+    return build_run(
+        load_run_configuration(args), io,
+        {.key_access = KeyAccess::LoadOrCreate, .timeout_cap = std::nullopt, .ca_file = args.target.ca_file});
+}
+
 Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, const RunOptions& options) {
     std::optional<RequestSigner> signer = load_run_key(configuration.config, options.key_access);
     const bool signs = signer.has_value();
     const TransportOptions transport_options{
-        .timeout_cap = options.timeout_cap, .trace = nullptr, .proxies = std::nullopt};
+        .timeout_cap = options.timeout_cap, .trace = nullptr, .proxies = std::nullopt, .ca_file = options.ca_file};
     std::unique_ptr<HttpTransport> transport = make_run_transport(io, configuration.config, transport_options);
     RpcClient client = make_run_client(configuration.config, std::move(transport), std::move(signer));
     return Run{std::move(configuration), signs, std::move(client)};

@@ -5,6 +5,7 @@
 // one with its checks in between.
 
 #include "admin/request_signer.hpp"
+#include "command/args.hpp"
 #include "config/load.hpp"
 #include "core/duration.hpp"
 #include "http/http_transport.hpp"
@@ -29,11 +30,13 @@ struct TransportOptions {
     std::optional<Duration> timeout_cap;      // the configured time-out, but never more than this
     TransportTrace* trace = nullptr;          // notes each step of every exchange; must outlive it
     std::optional<ProxyEnvironment> proxies;  // the process environment's when absent
+    std::optional<std::string> ca_file;       // a context's own trust store, instead of the environment's
 };
 
 struct RunOptions {
     KeyAccess key_access = KeyAccess::LoadOrCreate;
     std::optional<Duration> timeout_cap;
+    std::optional<std::string> ca_file;
 };
 
 // A run ready for its call.
@@ -45,6 +48,8 @@ struct Run {
 
 // The steps, in the order build_run takes them.
 LoadedConfiguration load_run_configuration(const std::string& config_path);
+// The run's target: an inline context's settings, or else the file at `args.config`.
+LoadedConfiguration load_run_configuration(const Args& args);
 std::optional<RequestSigner> load_run_key(const ClientConfig& config, KeyAccess access);
 std::unique_ptr<HttpTransport> make_run_transport(boost::asio::io_context& io, const ClientConfig& config,
                                                   TransportOptions options = {});
@@ -55,6 +60,9 @@ RpcClient make_run_client(const ClientConfig& config, std::unique_ptr<HttpTransp
 SignRequest signing_step(std::optional<RequestSigner> signer);
 
 Run build_run(const std::string& config_path, boost::asio::io_context& io, const RunOptions& options = {});
+
+// The run's target with its own trust store: what every command that talks to the gateway uses.
+Run build_run(const Args& args, boost::asio::io_context& io);
 
 // The same from a configuration already loaded, for a caller that looks at it first.
 Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, const RunOptions& options = {});

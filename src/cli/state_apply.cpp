@@ -91,7 +91,7 @@ CommandOutcome run_and_report(const Args& args, AdminApi& api, const Plan& plan,
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
     const StateFile file = read_state_file(*command.file);
-    Run run = build_run(args.config, io);
+    Run run = build_run(args, io);
     AdminApi api{run.client};
     const Plan plan = compute_plan(fetch_live_state(api), file.desired, PlanOptions{command.prune, command.force});
     refuse_guarded(plan);
@@ -106,7 +106,7 @@ CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::
 // A saved plan runs as it is, so it must have been made against exactly what the gateway holds.
 CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
     const SavedPlan saved = read_saved_plan_file(*command.plan);
-    Run run = build_run(args.config, io);
+    Run run = build_run(args, io);
     if (saved.url != run.configuration.config.url)
         throw CoreError::failed("the saved plan is stale: it was made for another gateway");
     AdminApi api{run.client};

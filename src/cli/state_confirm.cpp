@@ -10,8 +10,9 @@
 namespace admin_cli {
 namespace {
 
-// Longer answers are not "yes" either; reading stops there so a stuck key cannot grow memory.
-constexpr std::size_t kMaxAnswer = 64;
+// Longer answers are not the expected one (a context's name) either; reading stops there so a
+// stuck key cannot grow memory.
+constexpr std::size_t kMaxAnswer = 1024;
 
 // Reads up to the first line feed; false when the input ended before one.
 bool read_answer(int fd, std::string& answer) {
@@ -30,7 +31,7 @@ bool read_answer(int fd, std::string& answer) {
 
 }  // namespace
 
-Confirmation confirm_on_terminal(std::string_view shown, std::string_view question) {
+Confirmation confirm_on_terminal(std::string_view shown, std::string_view question, std::string_view expected) {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Confirmation::NoTerminal;
     FileDescriptor terminal{fd};
@@ -40,7 +41,7 @@ Confirmation confirm_on_terminal(std::string_view shown, std::string_view questi
     std::string answer;
     if (!read_answer(terminal.get(), answer)) return Confirmation::No;
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-    return answer == "yes" ? Confirmation::Yes : Confirmation::No;
+    return answer == expected ? Confirmation::Yes : Confirmation::No;
 }
 
 }  // namespace admin_cli

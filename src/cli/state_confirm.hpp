@@ -7,13 +7,13 @@
 namespace admin_cli {
 
 enum class Confirmation {
-    Yes,         // the operator typed exactly "yes"
+    Yes,         // the operator typed exactly the expected answer ("yes" unless another is asked for)
     No,          // anything else, or the input ended
     NoTerminal,  // the process has no controlling terminal to ask on
 };
 
 // Writes `shown` and then `question` to /dev/tty and reads one line with echo on.
 // Fails with Io for a terminal that opens but cannot be written or read.
-Confirmation confirm_on_terminal(std::string_view shown, std::string_view question);
+Confirmation confirm_on_terminal(std::string_view shown, std::string_view question, std::string_view expected = "yes");
 
 }  // namespace admin_cli

@@ -7,7 +7,7 @@
 namespace admin_cli {
 
 CommandOutcome run_export(const Args& args, boost::asio::io_context& io) {
-    Run run = build_run(args.config, io);
+    Run run = build_run(args, io);
     AdminApi api{run.client};
     const LiveState live = fetch_accounts(api);
     return CommandOutcome{export_state_text(live, run.configuration.config.url, now_since_epoch())};

@@ -29,7 +29,7 @@ std::string with_guard_reasons(std::string lead, const Plan& plan) {
 CommandOutcome run_plan(const Args& args, const PlanCommand& command, boost::asio::io_context& io) {
     // The file is read first: a typo in it needs no key and no gateway to be pointed out.
     const StateFile file = read_state_file(command.file);
-    Run run = build_run(args.config, io);
+    Run run = build_run(args, io);
     AdminApi api{run.client};
     const Plan plan = compute_plan(fetch_live_state(api), file.desired, PlanOptions{command.prune, false});
     if (command.out) {

@@ -1,6 +1,8 @@
 #pragma once
 // The parsed command line: one plain record that the rest of the program reads.
 
+#include "core/duration.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,11 +129,30 @@ using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListG
                              IssueAppTokenCommand, CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand,
                              ApplyCommand, ReportAccessCommand, ReportHygieneCommand, ReportDiffCommand>;
 
+// The gateway a run talks to when it comes from a named context rather than from -c. The parser
+// leaves it empty; the run fills it in once it has chosen the context.
+struct RunTarget {
+    std::string context;  // empty: no context, the configuration is found as -c says
+    // An inline context's settings; absent: the configuration file at Args::config is read.
+    std::optional<std::string> url;
+    std::optional<std::string> key_file;
+    std::optional<Duration> timeout;
+    std::string settings_file;           // where the context is defined
+    std::optional<std::string> ca_file;  // trusted instead of the environment's authorities
+    bool confirm = false;                // changes are confirmed by typing the context's name
+    friend bool operator==(const RunTarget&, const RunTarget&) = default;
+};
+
 struct Args {
     std::string config = kDefaultConfigPath;
     bool silent = false;
     bool json = false;
     Command command;
+    bool config_given = false;           // -c was on the command line: an explicit target, contexts ignored
+    std::optional<std::string> context;  // --context as given: a name or a comma-separated list
+    bool all_contexts = false;
+    bool yes = false;  // the command's --yes: change without asking
+    RunTarget target;
     friend bool operator==(const Args&, const Args&) = default;
 };
 

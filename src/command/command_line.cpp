@@ -254,9 +254,10 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
         values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
     }
     for (const OptionEntry& option : entry.options)
-        if (!option.excludes.empty() && values.flag(option.long_name) && values.flag(option.excludes))
-            return usage_error(*command.app, "the argument '--" + std::string{option.long_name} +
-                                                 "' cannot be used with '--" + std::string{option.excludes} + "'");
+        for (const std::string_view excluded : excluded_by(option))
+            if (values.flag(option.long_name) && values.flag(excluded))
+                return usage_error(*command.app, "the argument '--" + std::string{option.long_name} +
+                                                     "' cannot be used with '--" + std::string{excluded} + "'");
     for (const PositionalEntry& positional : entry.positionals) {
         if (positional.unless.empty()) continue;
         const OptionEntry* instead = nullptr;
@@ -284,6 +285,10 @@ std::variant<Args, ParseExit> CommandTree::command_args(const ParserCommand& com
     const CommandValues& root_values = std::get<CommandValues>(root);
     Args args;
     if (root_values.flag("config")) args.config = root_values.text("config");
+    args.config_given = root_values.flag("config");
+    if (root_values.flag("context")) args.context = root_values.text("context");
+    args.all_contexts = root_values.flag("all-contexts");
+    args.yes = std::get<CommandValues>(own).flag("yes");
     args.silent = root_values.flag("silent");
     args.json = root_values.flag("json");
     args.command = command.entry->build(std::get<CommandValues>(own));

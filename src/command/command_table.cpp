@@ -22,6 +22,18 @@ constexpr OptionEntry kRootOptions[] = {
      .default_value = kDefaultConfigPath,
      .summary = "Read the configuration from this file",
      .kind = OperandKind::File},
+    {.long_name = "context",
+     .value_name = "NAME",
+     .arity = Arity::One,
+     .help = "Run against this context of the settings file (NAME,NAME,... for several)",
+     .summary = "Run against this named context of the settings file; several, comma-separated, for the "
+                "read commands",
+     .kind = OperandKind::Context,
+     .excludes = "config"},
+    {.long_name = "all-contexts",
+     .help = "Run against every context of the settings file",
+     .summary = "Run a read command against every context of the settings file at once",
+     .excludes = "config,context"},
     {.short_name = 's', .long_name = "silent", .summary = "Print no confirmation for commands that return no data"},
     {.short_name = 'j', .long_name = "json", .help = "Output in JSON format", .summary = "Print results as JSON"},
 };
@@ -37,14 +49,23 @@ constexpr OptionEntry kPasswordStdin = {.long_name = "password-stdin",
                                         .help = "Read the password from standard input",
                                         .summary = "Read the password from standard input instead of the terminal"};
 
+// Contexts marked `confirm` ask for their name before a change; scripts say --yes instead.
+constexpr OptionEntry kYes = {.long_name = "yes",
+                              .help = "Do not ask for the context's name before changing",
+                              .summary =
+                                  "Make the change without asking for the context's name (for a context "
+                                  "with confirm = true)"};
+constexpr OptionEntry kYesOnly[] = {kYes};
+
 constexpr OptionEntry kCreateUserOptions[] = {
     {.short_name = 'r', .long_name = "service", .summary = "Create a service user, which has no password"},
     {.long_name = kPasswordStdin.long_name,
      .help = kPasswordStdin.help,
      .summary = kPasswordStdin.summary,
      .excludes = "service"},
+    kYes,
 };
-constexpr OptionEntry kSetPasswordOptions[] = {kPasswordStdin};
+constexpr OptionEntry kSetPasswordOptions[] = {kPasswordStdin, kYes};
 
 constexpr OptionEntry kIssueTokenOptions[] = {
     {.short_name = 'u',
@@ -68,6 +89,7 @@ constexpr OptionEntry kIssueTokenOptions[] = {
      .help = "Expiration time in days (can exceed the limits)",
      .summary = "Days until the token expires (default: the gateway's)",
      .kind = OperandKind::Days},
+    kYes,
 };
 
 constexpr OptionEntry kPrune = {.long_name = "prune",
@@ -199,14 +221,17 @@ constexpr CommandEntry kCommands[] = {
     {.path = "group create",
      .summary = "Create a group",
      .positionals = kNewGroup,
+     .options = kYesOnly,
      .build = [](const CommandValues& v) { return Command{CreateGroupCommand{v.text("GROUP")}}; }},
     {.path = "group delete",
      .summary = "Delete a group",
      .positionals = kGroup,
+     .options = kYesOnly,
      .build = [](const CommandValues& v) { return Command{DeleteGroupCommand{v.text("GROUP")}}; }},
     {.path = "group add-user",
      .summary = "Add a user to a group",
      .positionals = kGroupAndUser,
+     .options = kYesOnly,
      .build =
          [](const CommandValues& v) {
              return Command{AddUserToGroupCommand{v.text("GROUP"), v.text("USER")}};
@@ -214,6 +239,7 @@ constexpr CommandEntry kCommands[] = {
     {.path = "group remove-user",
      .summary = "Remove a user from a group",
      .positionals = kGroupAndUser,
+     .options = kYesOnly,
      .build =
          [](const CommandValues& v) {
              return Command{RemoveUserFromGroupCommand{v.text("GROUP"), v.text("USER")}};
@@ -233,6 +259,7 @@ constexpr CommandEntry kCommands[] = {
     {.path = "user delete",
      .summary = "Delete a user",
      .positionals = kUser,
+     .options = kYesOnly,
      .build = [](const CommandValues& v) { return Command{DeleteUserCommand{v.text("USER")}}; }},
     {.path = "user password",
      .summary = "Set a user's password",
@@ -245,6 +272,7 @@ constexpr CommandEntry kCommands[] = {
     {.path = "user invalidate",
      .summary = "Invalidate a user on the gateway",
      .positionals = kUser,
+     .options = kYesOnly,
      .build = [](const CommandValues& v) { return Command{InvalidateCommand{v.text("USER")}}; }},
     {.path = "user issue-app-token",
      .summary = "Issue an application token for a user",
@@ -324,6 +352,8 @@ std::string_view name_list_of(OperandKind kind) {
         return "users";
     case OperandKind::AppHost:
         return "hosts";
+    case OperandKind::Context:
+        return "contexts";
     case OperandKind::Name:
     case OperandKind::File:
     case OperandKind::Days:
@@ -382,6 +412,16 @@ std::optional<std::uint64_t> CommandValues::days(std::string_view name) const {
     const auto* values = find(name);
     if (values == nullptr || values->empty()) return std::nullopt;
     return parse_days(values->front());
+}
+
+std::vector<std::string_view> excluded_by(const OptionEntry& option) {
+    std::vector<std::string_view> names;
+    for (std::string_view rest = option.excludes; !rest.empty();) {
+        const auto comma = rest.find(',');
+        names.push_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    return names;
 }
 
 std::optional<std::uint64_t> parse_days(std::string_view digits) {

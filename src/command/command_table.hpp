@@ -23,6 +23,7 @@ enum class OperandKind {
     Group,
     User,
     AppHost,
+    Context,  // a context of the operator's settings file: shells ask the program for them
 };
 
 // The hidden command word through which the shell completions ask for the gateway's names:
@@ -49,7 +50,8 @@ struct OptionEntry {
     std::string_view help;           // the --help text; empty: none
     std::string_view summary;        // one line for the man page and completions
     OperandKind kind = OperandKind::Name;
-    std::string_view excludes;  // long name of an option of the same command it cannot go with
+    // Long names of options of the same command it cannot go with, separated by ','.
+    std::string_view excludes;
     // The values it accepts (shells offer them); empty: any. With `comma_list`, the value is a
     // comma-separated list of them.
     std::span<const std::string_view> choices;
@@ -109,6 +111,9 @@ std::string_view command_name(const CommandEntry& command);
 const CommandEntry* parent_of(const CommandEntry& command);
 // The commands directly below `command`, in table order.
 std::vector<const CommandEntry*> children_of(const CommandEntry& command);
+
+// The long names in `option.excludes`.
+std::vector<std::string_view> excluded_by(const OptionEntry& option);
 
 // A decimal unsigned 64-bit number with at most one leading '+'; nothing else.
 std::optional<std::uint64_t> parse_days(std::string_view text);

@@ -21,6 +21,8 @@ struct LoadedConfiguration {
     std::string directory;                     // what a relative key file is resolved against
     std::optional<std::string> written_key;    // the key file as the file writes it
     std::optional<AdminConfig> gateway_admin;  // the gateway file's admin section, as written
+    std::string context;                       // the named context it was chosen by; empty without one
+    std::optional<std::string> ca_file;        // that context's own trust store
 };
 
 // Neither the file named on the command line nor the gateway's own file exists: what to do

@@ -564,8 +564,9 @@ class Exchange {
 
 class BeastTransport final : public HttpTransport {
   public:
-    BeastTransport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies, TransportTrace* trace)
-        : io_(io), timeout_(timeout), proxies_(std::move(proxies)), trace_(trace) {}
+    BeastTransport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies, TransportTrace* trace,
+                   std::optional<TrustSource> trust)
+        : io_(io), timeout_(timeout), proxies_(std::move(proxies)), trace_(trace), trust_(std::move(trust)) {}
 
     HttpResponse send(const HttpRequest& request) override {
         Url url = parse_url(request.url);
@@ -670,7 +671,10 @@ class BeastTransport final : public HttpTransport {
     ssl::context& tls_context() {
         if (!tls_context_) {
             tls_context_.emplace(ssl::context::tls_client);
-            trust_certificate_authorities(tls_context_->native_handle());
+            if (trust_)
+                trust_certificate_authorities(tls_context_->native_handle(), *trust_);
+            else
+                trust_certificate_authorities(tls_context_->native_handle());
         }
         return *tls_context_;
     }
@@ -679,6 +683,7 @@ class BeastTransport final : public HttpTransport {
     Duration timeout_;
     ProxyEnvironment proxies_;
     TransportTrace* trace_;
+    std::optional<TrustSource> trust_;
     std::optional<ssl::context> tls_context_;
     // After the context, which its TLS stream uses: destroyed first.
     std::optional<Connection> connection_;
@@ -687,18 +692,20 @@ class BeastTransport final : public HttpTransport {
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies) {
-    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), nullptr);
+std::unique_ptr<HttpTransport> make_http_transport(asio::io_context& io, Duration timeout, ProxyEnvironment proxies,
+                                                   std::optional<TrustSource> trust) {
+    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), nullptr, std::move(trust));
 }
 
 std::unique_ptr<HttpTransport> make_traced_http_transport(asio::io_context& io, Duration timeout,
-                                                          ProxyEnvironment proxies, TransportTrace& trace) {
-    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), &trace);
+                                                          ProxyEnvironment proxies, TransportTrace& trace,
+                                                          std::optional<TrustSource> trust) {
+    return std::make_unique<BeastTransport>(io, timeout, std::move(proxies), &trace, std::move(trust));
 }
 
 void open_connection_only(asio::io_context& io, Duration timeout, ProxyEnvironment proxies, const std::string& url,
-                          TransportTrace& trace) {
-    BeastTransport(io, timeout, std::move(proxies), &trace).open_only(url);
+                          TransportTrace& trace, std::optional<TrustSource> trust) {
+    BeastTransport(io, timeout, std::move(proxies), &trace, std::move(trust)).open_only(url);
 }
 
 }  // namespace admin_cli

@@ -7,8 +7,10 @@
 #include "core/http_request.hpp"
 #include "http/proxy.hpp"
 #include "http/transport_trace.hpp"
+#include "tls/tls_trust.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace boost::asio {
 class io_context;
@@ -50,17 +52,21 @@ class HttpTransport {
 
 // The real transport over TCP/TLS, driven by the run's io_context, which it restarts and runs
 // until each exchange ends. `timeout` bounds each whole exchange, redirects included. `proxies`
-// are the process environment's, read by the caller (read_proxy_environment).
+// are the process environment's, read by the caller (read_proxy_environment). `trust` replaces
+// trust_source() for https when given.
 std::unique_ptr<HttpTransport> make_http_transport(boost::asio::io_context& io, Duration timeout,
-                                                   ProxyEnvironment proxies);
+                                                   ProxyEnvironment proxies,
+                                                   std::optional<TrustSource> trust = std::nullopt);
 
 // The same transport, noting each step of every exchange in `trace`, which must outlive it.
 std::unique_ptr<HttpTransport> make_traced_http_transport(boost::asio::io_context& io, Duration timeout,
-                                                          ProxyEnvironment proxies, TransportTrace& trace);
+                                                          ProxyEnvironment proxies, TransportTrace& trace,
+                                                          std::optional<TrustSource> trust = std::nullopt);
 
 // The steps of an exchange with `url` up to a ready connection (proxy, CONNECT, TLS), noted in
 // `trace`; then the connection is closed and nothing is sent. Fails like send().
 void open_connection_only(boost::asio::io_context& io, Duration timeout, ProxyEnvironment proxies,
-                          const std::string& url, TransportTrace& trace);
+                          const std::string& url, TransportTrace& trace,
+                          std::optional<TrustSource> trust = std::nullopt);
 
 }  // namespace admin_cli

@@ -43,7 +43,9 @@ std::string text_form(const LoadedConfiguration& loaded, bool key_file_exists,
         {"timeout", exact_seconds_text(config.timeout)},
     }};
     std::string out;
+    if (!loaded.context.empty()) out += labelled("context", value_text(loaded.context));
     for (const auto& [name, value] : lines) out += labelled(name, value);
+    if (loaded.ca_file) out += labelled("ca_file", value_text(*loaded.ca_file));
     for (const ConfigWarning& warning : warnings)
         out += labelled("warning", '`' + warning.key_path + "`: " + warning.text);
     return out;
@@ -64,7 +66,7 @@ std::string json_form(const LoadedConfiguration& loaded, bool key_file_exists,
     for (const ConfigWarning& warning : warnings)
         warning_list.push_back({{"key", warning.key_path}, {"text", warning.text}});
     const ClientConfig& config = loaded.config;
-    const Json document{
+    Json document{
         {"file", loaded.file},
         {"shape", shape_name(loaded.shape)},
         {"url", config.url},
@@ -73,6 +75,9 @@ std::string json_form(const LoadedConfiguration& loaded, bool key_file_exists,
         {"timeout", Json{{"seconds", config.timeout.seconds}, {"nanoseconds", config.timeout.nanoseconds}}},
         {"warnings", std::move(warning_list)},
     };
+    // Only a run with a named context has these, so that other runs print what they always did.
+    if (!loaded.context.empty()) document["context"] = loaded.context;
+    if (loaded.ca_file) document["ca_file"] = *loaded.ca_file;
     return dump(document);
 }
 

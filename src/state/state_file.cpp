@@ -1,7 +1,6 @@
 #include "state/state_file.hpp"
 
-#include "config/nesting_guard.hpp"
-#include "config/read_error.hpp"
+#include "config/named_document.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
 #include "core/error.hpp"
@@ -75,41 +74,14 @@ const RecordReader<DesiredState> kStateFile{"state",
                                                 key("prune", &DesiredState::prune, kPrune),
                                             }};
 
-std::string position_text(std::uint32_t line, std::uint32_t column) {
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// One line that an operator can act on without `config check`: where, which key, what, and the
-// key probably meant.
-std::string read_error_text(const ConfigReadError& error) {
-    std::string out = "state file";
-    if (const auto& at = error.position()) out += ", " + position_text(at->line, at->column);
-    out += ": ";
-    if (const auto path = error.key_path(); !path.empty()) out += '`' + path + "`: ";
-    out += error.text();
-    if (const auto& near = error.suggestion()) out += " (did you mean `" + *near + "`?)";
-    return out;
-}
-
 }  // namespace
 
 DesiredState read_state_text(std::string_view text) {
-    if (nests_too_deeply(text)) {
-        throw CoreError::invalid_data("state file: tables, arrays or keys nested more than " +
-                                      std::to_string(kMaxNestingDepth) + " levels deep");
-    }
-    toml::table document;
-    try {
-        document = toml::parse(text);
-    } catch (const toml::parse_error& error) {
-        const auto& begin = error.source().begin;
-        throw CoreError::invalid_data("state file, " + position_text(begin.line, begin.column) + ": " +
-                                      std::string{error.description()});
-    }
+    const toml::table document = parse_named_document("state file", text);
     try {
         return kStateFile(document);
     } catch (const ConfigReadError& error) {
-        throw CoreError::invalid_data(read_error_text(error));
+        throw CoreError::invalid_data(read_error_line("state file", error));
     }
 }
 

@@ -14,7 +14,7 @@ BINARY = os.environ.get("ADMIN_CLI", str(ROOT / "build" / "admin-cli"))
 
 # Settings of the developer's shell that would change the outcome of a run.
 _SCRUBBED = {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "holvane_log",
-             "ssl_cert_file", "ssl_cert_dir"}
+             "ssl_cert_file", "ssl_cert_dir", "holvane_settings", "holvane_context"}
 
 
 @dataclass

@@ -103,7 +103,7 @@ def finish(child):
     return child.returncode, stdout.decode(), stderr.decode()
 
 
-def answer_on_terminal(args, answer: bytes | None, *, before_answer=None, env=None):
+def answer_on_terminal(args, answer: bytes | None, *, before_answer=None, env=None, question=QUESTION):
     """Runs admin-cli with a fresh pty as its controlling terminal, waits for the apply
     question, calls `before_answer`, types `answer` (None: types nothing and hangs up).
     Returns (status, stdout, stderr, terminal bytes)."""
@@ -116,7 +116,7 @@ def answer_on_terminal(args, answer: bytes | None, *, before_answer=None, env=No
         terminal = bytearray()
         deadline = time.monotonic() + WAIT
         try:
-            while QUESTION not in terminal and child.poll() is None:
+            while question not in terminal and child.poll() is None:
                 assert time.monotonic() < deadline, "the question never came"
                 if select.select([master], [], [], 0.01)[0]:
                     terminal.extend(os.read(master, 4096))

@@ -104,3 +104,14 @@ def test_completing_without_a_key_file_creates_none(shell, generated, gateway, b
     assert got == []
     assert not key.exists() and sorted(os.listdir(config.parent)) == ["client.toml"]
     assert gateway.requests == []
+
+
+@pytest.mark.parametrize("shell", OFFERS)
+def test_context_names_after_context_and_the_chosen_contexts_names_after_a_command(shell, generated, config,
+                                                                                     bin_dir, gateway, tmp_path):
+    settings = tmp_path / "settings.toml"
+    settings.write_text(f'[context.staging]\nconfig = "{config}"\n\n[context.prod-eu]\nurl = "http://127.0.0.1:1"\n')
+    env = environment(bin_dir) | {"HOLVANE_SETTINGS": str(settings), "HOLVANE_CONTEXT": ""}
+    assert OFFERS[shell](generated, "admin-cli --context ", env=env) == ["prod-eu", "staging"]
+    assert gateway.requests == []
+    assert OFFERS[shell](generated, "admin-cli --context staging group delete ", env=env) == GROUPS

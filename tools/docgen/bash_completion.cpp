@@ -36,7 +36,7 @@ std::string value_patterns(Predicate wanted) {
 // One case branch per kind of name the gateway knows, for options whose value is such a name.
 std::string name_value_cases() {
     std::string out;
-    for (const OperandKind kind : {OperandKind::Group, OperandKind::User, OperandKind::AppHost}) {
+    for (const OperandKind kind : {OperandKind::Group, OperandKind::User, OperandKind::AppHost, OperandKind::Context}) {
         const std::string patterns = value_patterns([kind](OperandKind k) { return k == kind; });
         if (patterns == "\"\"") continue;
         out += "            " + patterns + ")\n                __admin_cli_names " + std::string{name_list_of(kind)} +

@@ -44,7 +44,10 @@ std::string option_item(const OptionEntry& option) {
     out += ".";
     if (option.arity == Arity::Repeated) out += " May be given more than once.";
     if (option.required) out += " Required.";
-    if (!option.excludes.empty()) out += " Cannot be combined with \\fB\\-\\-" + literal(option.excludes) + "\\fR.";
+    const std::vector<std::string_view> excluded = excluded_by(option);
+    for (std::size_t i = 0; i < excluded.size(); ++i)
+        out += std::string{i == 0 ? " Cannot be combined with" : " or"} + " \\fB\\-\\-" + literal(excluded[i]) +
+               "\\fR" + (i + 1 == excluded.size() ? "." : "");
     return out + "\n";
 }
 

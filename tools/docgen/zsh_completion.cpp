@@ -48,7 +48,7 @@ std::string option_argument(const OptionEntry& option) {
     const bool takes_value = option.arity != Arity::Switch;
     std::string exclusion = "(";
     for (const std::string& word : words) exclusion += (exclusion.size() > 1 ? " " : "") + word;
-    if (!option.excludes.empty()) exclusion += " --" + std::string{option.excludes};
+    for (const std::string_view excluded : excluded_by(option)) exclusion += " --" + std::string{excluded};
     exclusion += ")";
     if (option.arity == Arity::Repeated) exclusion = "*";
     std::string forms;

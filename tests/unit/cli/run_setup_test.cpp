@@ -85,7 +85,8 @@ TEST(RunSetup, KeyAccessDecidesWhetherAKeyFileIsCreated) {
 
         boost::asio::io_context io{1};
         const admin_cli::Run run =
-            build_run((dir / "client.toml").string(), io, {.key_access = c.access, .timeout_cap = std::nullopt});
+            build_run((dir / "client.toml").string(), io,
+                      {.key_access = c.access, .timeout_cap = std::nullopt, .ca_file = std::nullopt});
         EXPECT_EQ(run.signs, c.signs);
         EXPECT_EQ(testing::fs::exists(key), c.file_after);
         EXPECT_EQ(run.configuration.config.key_file,

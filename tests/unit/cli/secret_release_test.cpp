@@ -162,6 +162,16 @@ FreedBlockWatch watch_password() {
 }
 
 // The watch itself must see a block freed unwiped, or every test below proves nothing.
+// A silent run of `command` with the configuration given by -c.
+Args silent_run(const std::string& config, Command command) {
+    Args args;
+    args.config = config;
+    args.config_given = true;
+    args.silent = true;
+    args.command = std::move(command);
+    return args;
+}
+
 TEST(SecretRelease, WatchSeesAnUnwipedBlock) {
     FreedBlockWatch watch = watch_password();
     { const std::string plain{kPassword}; }
@@ -303,7 +313,7 @@ TEST(SecretRelease, PasswordFromStandardInputIsWipedEverywhere) {
 
         gateway.serve_once();
         boost::asio::io_context io{1};
-        const Args args{files.config, true, false, command};
+        const Args args = silent_run(files.config, command);
         FreedBlockWatch watch = watch_password();
         EXPECT_NO_THROW(execute_command(args, io));
         const int unwiped = watch.unwiped();
@@ -324,7 +334,7 @@ TEST(SecretRelease, PasswordTypedAtThePromptIsWipedEverywhere) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         boost::asio::io_context io{1};
-        const Args args{files.config, true, false, SetPasswordCommand{"bob", false}};
+        const Args args = silent_run(files.config, SetPasswordCommand{"bob", false});
         FreedBlockWatch watch = watch_password();
         try {
             execute_command(args, io);

@@ -12,13 +12,34 @@ std::vector<std::string> words(std::initializer_list<const char*> list) {
 }
 
 Args with(Command command, bool json = false, bool silent = false, std::string config = kDefaultConfigPath) {
-    return Args{std::move(config), silent, json, std::move(command)};
+    Args args;
+    args.config = std::move(config);
+    args.silent = silent;
+    args.json = json;
+    args.command = std::move(command);
+    args.config_given = args.config != kDefaultConfigPath;
+    if (const auto* apply = std::get_if<ApplyCommand>(&args.command)) args.yes = apply->yes;
+    return args;
 }
 
 struct ParseCase {
     std::vector<std::string> argv;
     Args expected;
 };
+
+TEST(CommandLine, ContextsAndYesParse) {
+    const auto parsed = [](std::initializer_list<const char*> list) {
+        return std::get<Args>(parse_command_line(words(list)));
+    };
+    const Args listed = parsed({"--context", "staging,eu", "-j", "user", "list"});
+    EXPECT_EQ(listed.context, "staging,eu");
+    EXPECT_FALSE(listed.all_contexts || listed.config_given || listed.yes);
+    EXPECT_TRUE(parsed({"--all-contexts", "test"}).all_contexts);
+    for (const auto& change : {parsed({"group", "create", "ops", "--yes"}), parsed({"user", "delete", "--yes", "bob"}),
+                               parsed({"user", "issue-app-token", "-u", "bob", "--yes"})})
+        EXPECT_TRUE(change.yes);
+    EXPECT_FALSE(parsed({"group", "create", "ops"}).yes);
+}
 
 TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
     const std::vector<ParseCase> cases = {
@@ -113,7 +134,7 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"user", "create"}), 2, "error: the following required argument was not provided: <USER>",
          "Usage: admin-cli user create [OPTIONS] <USER>"},
         {words({"user", "create", "a", "b"}), 2, "error: unexpected argument 'b' found", ""},
-        {words({"group", "add-user", "g"}), 2, "error: ", "Usage: admin-cli group add-user <GROUP> <USER>"},
+        {words({"group", "add-user", "g"}), 2, "error: ", "Usage: admin-cli group add-user [OPTIONS] <GROUP> <USER>"},
         {words({"user", "issue-app-token"}), 2, "error: the following required argument was not provided: --user",
          "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>"},
         {words({"user", "issue-app-token", "-u", "a", "-x", "-1"}), 2, "error: ", ""},
@@ -181,7 +202,7 @@ TEST(CommandLine, HelpGoesToStandardOutputWithStatusZero) {
         {words({"help"}), "Usage: admin-cli [OPTIONS] <COMMAND>\n"},
         {words({"help", "user", "create"}), "Usage: admin-cli user create [OPTIONS] <USER>\n"},
         {words({"user", "help", "issue-app-token"}), "Usage: admin-cli user issue-app-token [OPTIONS] --user <USER>\n"},
-        {words({"group", "add-user", "-h"}), "Usage: admin-cli group add-user <GROUP> <USER>\n"},
+        {words({"group", "add-user", "-h"}), "Usage: admin-cli group add-user [OPTIONS] <GROUP> <USER>\n"},
         {words({"user", "-h"}), "Usage: admin-cli user <COMMAND>\n"},
         {words({"app", "help"}), "Usage: admin-cli app <COMMAND>\n"},
         {words({"config", "-h"}), "Usage: admin-cli config <COMMAND>\n"},
@@ -222,6 +243,8 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "\n"
               "Options:\n"
               "  -c, --config <CONFIG>  [default: /etc/holvane/client.toml]\n"
+              "      --context <NAME>   Run against this context of the settings file (NAME,NAME,... for several)\n"
+              "      --all-contexts     Run against every context of the settings file\n"
               "  -s, --silent\n"
               "  -j, --json             Output in JSON format\n"
               "  -h, --help             Print help\n");
