@@ -29,7 +29,7 @@ std::string text_member(const Json& object, const char* name, const std::string&
 }  // namespace
 
 LiveReview fetch_live_review(const Args& args, boost::asio::io_context& io) {
-    Run run = build_run(args.config, io);
+    Run run = build_run(args, io);
     AdminApi api{run.client};
     LiveReview review;
     review.live = fetch_live_state(api);
