@@ -1,0 +1,91 @@
+#include "state/live_checks.hpp"
+
+#include "state/unicode_names.hpp"
+
+#include <unordered_map>
+
+namespace admin_cli {
+namespace {
+
+std::string kind_text(UserKind kind) {
+    return kind == UserKind::Svc ? "a service user" : "a regular user";
+}
+
+std::string pair_key(std::string_view group, std::string_view member) {
+    std::string key = std::to_string(group.size());
+    key += ':';
+    key += group;
+    key += member;
+    return key;
+}
+
+}  // namespace
+
+LiveListsRefused::LiveListsRefused(std::vector<ListedTwice> twice)
+    : CoreError(ErrorKind::InvalidData,
+                [&] {
+                    std::string text = "the gateway lists a name twice, so no plan can tell which entry it acts on:";
+                    const char* separator = " ";
+                    for (const auto& entry : twice) {
+                        text += separator;
+                        separator = "; ";
+                        const std::string name = '`' + distinguishable(entry.name) + '`';
+                        if (entry.is_group) {
+                            text += "group " + name + " (entries " + std::to_string(entry.first_entry) + " and " +
+                                    std::to_string(entry.second_entry) + " of the group list)";
+                        } else {
+                            text += "user " + name + " (entry " + std::to_string(entry.first_entry) + ", " +
+                                    kind_text(entry.first_kind) + ", and entry " + std::to_string(entry.second_entry) +
+                                    ", " + kind_text(entry.second_kind) + ", of the user list)";
+                        }
+                    }
+                    return text + "; repair the accounts on the gateway, then plan again";
+                }()),
+      twice_(std::move(twice)) {}
+
+void check_live_lists(const LiveState& live) {
+    std::vector<ListedTwice> twice;
+    {
+        std::unordered_map<std::string_view, std::size_t> first;  // login to its entry index
+        std::unordered_map<std::string_view, bool> reported;
+        first.reserve(live.users.size());
+        for (std::size_t i = 0; i < live.users.size(); ++i) {
+            const auto& user = live.users[i];
+            const auto [seen, fresh] = first.emplace(user.login, i);
+            if (fresh || reported[user.login]) continue;
+            reported[user.login] = true;
+            const auto& earlier = live.users[seen->second];
+            twice.push_back({false, user.login, seen->second + 1, i + 1, earlier.kind, user.kind});
+        }
+    }
+    {
+        std::unordered_map<std::string_view, std::size_t> first;
+        std::unordered_map<std::string_view, bool> reported;
+        first.reserve(live.groups.size());
+        for (std::size_t i = 0; i < live.groups.size(); ++i) {
+            const auto& group = live.groups[i];
+            const auto [seen, fresh] = first.emplace(group.name, i);
+            if (fresh || reported[group.name]) continue;
+            reported[group.name] = true;
+            twice.push_back({true, group.name, seen->second + 1, i + 1, UserKind::Reg, UserKind::Reg});
+        }
+    }
+    if (!twice.empty()) throw LiveListsRefused{std::move(twice)};
+}
+
+StrayMembers::StrayMembers(const LiveState& live) {
+    std::unordered_set<std::string_view> logins;
+    logins.reserve(live.users.size());
+    for (const auto& user : live.users) logins.insert(user.login);
+    for (const auto& group : live.groups) {
+        for (const auto& member : group.users) {
+            if (!logins.contains(member)) pairs_.insert(pair_key(group.name, member));
+        }
+    }
+}
+
+bool StrayMembers::contains(std::string_view group, std::string_view member) const {
+    return !pairs_.empty() && pairs_.contains(pair_key(group, member));
+}
+
+}  // namespace admin_cli
