@@ -4,10 +4,15 @@
 #include "config/read_error.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
+#include "core/code_points.hpp"
 #include "core/error.hpp"
+#include "core/unicode_text.hpp"
 #include "state/sha256_hex.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <unordered_set>
 
@@ -91,9 +96,31 @@ std::string read_error_text(const ConfigReadError& error) {
     return out;
 }
 
+// The place of the first byte that is not UTF-8, columns counted in characters as the TOML
+// reader counts them.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> invalid_utf8_position(std::string_view text) {
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    for (const CodePoint cp : CodePoints{text}) {
+        if (!cp.valid()) return std::pair{line, column};
+        if (cp.value == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 DesiredState read_state_text(std::string_view text) {
+    if (!is_valid_utf8(text)) {
+        const auto at = invalid_utf8_position(text);
+        throw CoreError::invalid_data("state file, " + position_text(at->first, at->second) +
+                                      ": bytes that are not UTF-8; save the file as UTF-8");
+    }
     if (nests_too_deeply(text)) {
         throw CoreError::invalid_data("state file: tables, arrays or keys nested more than " +
                                       std::to_string(kMaxNestingDepth) + " levels deep");
