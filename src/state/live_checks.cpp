@@ -3,6 +3,7 @@
 #include "state/unicode_names.hpp"
 
 #include <unordered_map>
+#include <utility>
 
 namespace admin_cli {
 namespace {
@@ -17,6 +18,20 @@ std::string pair_key(std::string_view group, std::string_view member) {
     key += group;
     key += member;
     return key;
+}
+
+// For each name listed more than once, its first two entries (from 0), in the order of the second.
+template <typename Entry, typename NameOf>
+std::vector<std::pair<std::size_t, std::size_t>> repeated_entries(const std::vector<Entry>& list, NameOf name_of) {
+    std::unordered_map<std::string_view, std::size_t> first;
+    std::unordered_set<std::string_view> reported;
+    first.reserve(list.size());
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto [seen, fresh] = first.emplace(name_of(list[i]), i);
+        if (!fresh && reported.insert(name_of(list[i])).second) out.emplace_back(seen->second, i);
+    }
+    return out;
 }
 
 }  // namespace
@@ -45,30 +60,14 @@ LiveListsRefused::LiveListsRefused(std::vector<ListedTwice> twice)
 
 void check_live_lists(const LiveState& live) {
     std::vector<ListedTwice> twice;
-    {
-        std::unordered_map<std::string_view, std::size_t> first;  // login to its entry index
-        std::unordered_map<std::string_view, bool> reported;
-        first.reserve(live.users.size());
-        for (std::size_t i = 0; i < live.users.size(); ++i) {
-            const auto& user = live.users[i];
-            const auto [seen, fresh] = first.emplace(user.login, i);
-            if (fresh || reported[user.login]) continue;
-            reported[user.login] = true;
-            const auto& earlier = live.users[seen->second];
-            twice.push_back({false, user.login, seen->second + 1, i + 1, earlier.kind, user.kind});
-        }
+    for (const auto [first, second] :
+         repeated_entries(live.users, [](const UserInfo& user) -> std::string_view { return user.login; })) {
+        const auto& user = live.users[second];
+        twice.push_back({false, user.login, first + 1, second + 1, live.users[first].kind, user.kind});
     }
-    {
-        std::unordered_map<std::string_view, std::size_t> first;
-        std::unordered_map<std::string_view, bool> reported;
-        first.reserve(live.groups.size());
-        for (std::size_t i = 0; i < live.groups.size(); ++i) {
-            const auto& group = live.groups[i];
-            const auto [seen, fresh] = first.emplace(group.name, i);
-            if (fresh || reported[group.name]) continue;
-            reported[group.name] = true;
-            twice.push_back({true, group.name, seen->second + 1, i + 1, UserKind::Reg, UserKind::Reg});
-        }
+    for (const auto [first, second] :
+         repeated_entries(live.groups, [](const GroupInfo& group) -> std::string_view { return group.name; })) {
+        twice.push_back({true, live.groups[second].name, first + 1, second + 1, UserKind::Reg, UserKind::Reg});
     }
     if (!twice.empty()) throw LiveListsRefused{std::move(twice)};
 }
