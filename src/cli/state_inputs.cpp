@@ -6,7 +6,7 @@
 namespace admin_cli {
 
 StateFile read_state_file(const std::string& path) {
-    const std::string text = read_text_file(path);
+    const std::string text = read_file_bytes(path, kMaxStateFileSize);
     return StateFile{read_state_text(text), state_file_hash(text)};
 }
 

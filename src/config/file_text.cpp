@@ -18,7 +18,13 @@ CoreError read_failure(const std::string& path, const std::string& message) {
 }  // namespace
 
 std::string read_text_file(const std::string& path) {
-    auto text = read_whole_file(path, kMaxFileSize);
+    std::string text = read_file_bytes(path, kMaxFileSize);
+    if (!is_valid_utf8(text)) throw read_failure(path, "stream did not contain valid UTF-8");
+    return text;
+}
+
+std::string read_file_bytes(const std::string& path, std::size_t max_size) {
+    auto text = read_whole_file(path, max_size);
     if (!text) {
         const FileReadFailure& failure = text.error();
         if (failure.step == FileReadFailure::Step::open) {
@@ -26,7 +32,6 @@ std::string read_text_file(const std::string& path) {
         }
         throw read_failure(path, failure.description);
     }
-    if (!is_valid_utf8(text->view())) throw read_failure(path, "stream did not contain valid UTF-8");
     return std::move(text->buffer());
 }
 

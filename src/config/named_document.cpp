@@ -1,7 +1,11 @@
 #include "config/named_document.hpp"
 
 #include "config/nesting_guard.hpp"
+#include "core/code_points.hpp"
 #include "core/error.hpp"
+
+#include <optional>
+#include <utility>
 
 namespace admin_cli {
 
@@ -9,7 +13,32 @@ std::string position_text(std::uint32_t line, std::uint32_t column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+namespace {
+
+// The place of the first byte that is not UTF-8, columns counted in characters as the TOML
+// reader counts them.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> invalid_utf8_position(std::string_view text) {
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    for (const CodePoint cp : CodePoints{text}) {
+        if (!cp.valid()) return std::pair{line, column};
+        if (cp.value == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 toml::table parse_named_document(std::string_view what, std::string_view text) {
+    if (const auto at = invalid_utf8_position(text)) {
+        throw CoreError::invalid_data(std::string{what} + ", " + position_text(at->first, at->second) +
+                                      ": bytes that are not UTF-8; save the file as UTF-8");
+    }
     if (nests_too_deeply(text)) {
         throw CoreError::invalid_data(std::string{what} + ": tables, arrays or keys nested more than " +
                                       std::to_string(kMaxNestingDepth) + " levels deep");

@@ -8,6 +8,8 @@
 
 namespace admin_cli {
 
+// Time linear in the name's length for a given pattern: each character of the name costs at most
+// one step per 64 characters of the longest piece between stars, however the two are made.
 bool glob_matches(std::string_view pattern, std::string_view name);
 
 bool any_glob_matches(const std::vector<std::string>& patterns, std::string_view name);

@@ -3,6 +3,7 @@
 #include "core/error.hpp"
 #include "core/terminal_text.hpp"
 #include "state/action_json.hpp"
+#include "state/unicode_names.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,8 @@ using Json = nlohmann::json;
 // not plainly printable) is shown quoted and escaped; either way nothing reaches the terminal
 // that could act on it.
 std::string shown(std::string_view name) {
+    // Spelled out, a name in another normalization form never prints like its look-alike.
+    if (!is_nfc(name)) return '"' + spelled_out(name) + '"';
     const bool plain = !name.empty() && quote_escaped(name).size() == name.size() + 2 &&
                        std::none_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\''; });
     return terminal_safe_text(plain ? std::string{name} : quote_escaped(name));
@@ -41,7 +44,15 @@ std::string summary_line(const PlanSummary& summary) {
 }
 
 std::string_view reason_text(RenameReason reason) {
-    return reason == RenameReason::CaseOnly ? "differs only in case" : "same members";
+    switch (reason) {
+    case RenameReason::CaseOnly:
+        return "differs only in case";
+    case RenameReason::Normalization:
+        return "the same text in another Unicode form";
+    case RenameReason::EqualMembers:
+        break;
+    }
+    return "same members";
 }
 
 std::string_view guard_name(GuardKind kind) {
@@ -192,7 +203,9 @@ std::string plan_json(const Plan& plan) {
         renames.push_back({{"object", mark.is_group ? "group" : "service_user"},
                            {"from", mark.from},
                            {"to", mark.to},
-                           {"reason", mark.reason == RenameReason::CaseOnly ? "case_only" : "same_members"}});
+                           {"reason", mark.reason == RenameReason::CaseOnly        ? "case_only"
+                                      : mark.reason == RenameReason::Normalization ? "normalization"
+                                                                                   : "same_members"}});
     }
     Json guards = Json::array();
     for (const auto& guard : plan.guards)

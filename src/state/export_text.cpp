@@ -1,7 +1,9 @@
 #include "state/export_text.hpp"
 
 #include "core/civil_time.hpp"
+#include "core/error.hpp"
 #include "core/terminal_text.hpp"
+#include "state/state_file.hpp"
 #include "state/toml_text.hpp"
 
 #include <algorithm>
@@ -47,6 +49,12 @@ std::string export_state_text(const LiveState& live, std::string_view url, Durat
     for (const auto* group : groups) {
         out += "\n[groups." + toml_key(group->name) + "]\n";
         write_name_list(out, "members", {group->users.begin(), group->users.end()});
+    }
+    // Writing a file that plan then refuses would only move the failure to a worse moment.
+    if (out.size() > kMaxStateFileSize) {
+        throw CoreError::failed("the export would be " + std::to_string(out.size()) + " bytes, more than the " +
+                                std::to_string(kMaxStateFileSize / (1024 * 1024)) +
+                                " MiB a state file may hold, so plan would refuse it; nothing was written");
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include "config/near_key.hpp"
 #include "core/ascii.hpp"
 #include "core/name_glob.hpp"
+#include "state/live_checks.hpp"
+#include "state/unicode_names.hpp"
 
 #include <algorithm>
 #include <map>
@@ -25,7 +27,7 @@ constexpr std::size_t kRemovalsAlwaysAllowed = 10;
 constexpr std::size_t kNearComparisonBudget = 500'000;
 
 std::string quoted(std::string_view name) {
-    return '`' + std::string{name} + '`';
+    return '`' + distinguishable(name) + '`';
 }
 
 struct LiveIndex {
@@ -52,7 +54,7 @@ class Suggester {
     }
 
     std::optional<std::string> operator()(std::string_view missing) {
-        if (const auto same = by_folded_.find(ascii_lowercase(missing)); same != by_folded_.end()) {
+        if (const auto same = by_folded_.find(lookalike_key(missing)); same != by_folded_.end()) {
             return std::string{same->second.front()};
         }
         // Two edits change the length by two at most; the shorter and then the byte-smaller of
@@ -71,7 +73,7 @@ class Suggester {
 
   private:
     void add(std::string_view name) {
-        by_folded_[ascii_lowercase(name)].push_back(name);
+        by_folded_[lookalike_key(name)].push_back(name);
         by_length_[name.size()].push_back(name);
     }
 
@@ -90,9 +92,12 @@ void refuse_unplannable(const LiveState& live, const LiveIndex& index, const Des
     }
     std::vector<MissingMember> missing;
     NameSet missing_names;
+    std::optional<StrayMembers> stray;          // only looked for when a member is not a user
     for (const auto& group : desired.groups) {  // byte order, so each name names its first group
         for (const auto& member : group.members) {
             if (index.users.contains(member) || declared.contains(member)) continue;
+            if (!stray) stray.emplace(live);
+            if (stray->contains(group.name, member)) continue;
             if (missing_names.insert(member).second) missing.push_back({member, group.name, std::nullopt});
         }
     }
@@ -141,10 +146,10 @@ void mark_renames(bool is_group, const std::vector<Removed>& removed, const std:
     std::unordered_map<std::string, std::vector<std::string_view>> by_folded;
     std::unordered_map<std::string, std::vector<std::string_view>> by_members;
     for (const auto& object : removed) {
-        by_folded[ascii_lowercase(object.name)].push_back(object.name);
+        by_folded[lookalike_key(object.name)].push_back(object.name);
         if (!object.members.empty()) by_members[member_list_key(object.members)].push_back(object.name);
     }
-    for (const auto name : kept) by_folded[ascii_lowercase(name)].push_back(name);
+    for (const auto name : kept) by_folded[lookalike_key(name)].push_back(name);
     for (auto* map : {&by_folded, &by_members}) {
         for (auto& [key, names] : *map) {
             std::sort(names.begin(), names.end());
@@ -159,9 +164,11 @@ void mark_renames(bool is_group, const std::vector<Removed>& removed, const std:
         return names.back();
     };
     for (const auto& [name, members] : created) {
-        if (auto same = by_folded.find(ascii_lowercase(name)); same != by_folded.end()) {
+        if (auto same = by_folded.find(lookalike_key(name)); same != by_folded.end()) {
             if (const auto from = take(same->second)) {
-                marks.push_back({is_group, std::string{*from}, std::string{name}, RenameReason::CaseOnly});
+                const auto reason = ascii_lowercase(*from) == ascii_lowercase(name) ? RenameReason::CaseOnly
+                                                                                    : RenameReason::Normalization;
+                marks.push_back({is_group, std::string{*from}, std::string{name}, reason});
                 continue;
             }
         }
@@ -255,6 +262,7 @@ PlanSummary summarize(const std::vector<Action>& actions) {
 }
 
 Plan compute_plan(const LiveState& live, const DesiredState& desired, const PlanOptions& options) {
+    check_live_lists(live);
     const LiveIndex index{live};
     NameSet declared{desired.service_users.begin(), desired.service_users.end()};
     refuse_unplannable(live, index, desired, declared);

@@ -39,7 +39,8 @@ struct Guard {
 // objects (more than 10 and more than a quarter); use --force to allow it".
 std::string guard_text(const Guard& guard);
 
-enum class RenameReason { EqualMembers, CaseOnly };
+// Normalization: equal once both are in Unicode NFC (and case folded), though unequal in bytes.
+enum class RenameReason { EqualMembers, CaseOnly, Normalization };
 
 // A delete and a create that are likely one object renamed.
 struct RenameMark {
@@ -79,7 +80,7 @@ PlanSummary summarize(const std::vector<Action>& actions);
 struct MissingMember {
     std::string name;
     std::string group;                      // the first group (byte order) that lists it
-    std::optional<std::string> suggestion;  // equal ignoring case, or within two edits
+    std::optional<std::string> suggestion;  // equal ignoring case and normalization, or within two edits
     friend bool operator==(const MissingMember&, const MissingMember&) = default;
 };
 
@@ -97,7 +98,9 @@ class PlanRefused : public CoreError {
     std::vector<std::string> regular_users_;
 };
 
-// Throws PlanRefused as above; never sends or reads anything.
+// Throws LiveListsRefused (state/live_checks.hpp) when the live lists name something twice,
+// PlanRefused as above; never sends or reads anything. A member that a live group lists though
+// it is not a user is present in that group, not missing.
 Plan compute_plan(const LiveState& live, const DesiredState& desired, const PlanOptions& options);
 
 }  // namespace admin_cli

@@ -117,6 +117,9 @@ SavedPlan read_saved_plan(std::string_view text) {
         document = Json::parse(text);
     } catch (const Json::parse_error& error) {
         malformed("not JSON (at byte " + std::to_string(error.byte) + ')');
+    } catch (const Json::out_of_range&) {
+        // A number too large for any type, such as 1e400: the library's own error would escape.
+        malformed("a number is out of range");
     }
     require_members(document, {"version", "url", "file_hash", "fingerprint", "actions"}, "the document");
     const auto version = document.find("version");

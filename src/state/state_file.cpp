@@ -3,10 +3,15 @@
 #include "config/named_document.hpp"
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
+#include "core/code_points.hpp"
 #include "core/error.hpp"
+#include "core/unicode_text.hpp"
 #include "state/sha256_hex.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <unordered_set>
 

@@ -6,7 +6,8 @@
 
 namespace admin_cli {
 
-// A basic string: quotes, backslashes and control characters escaped, everything else as is.
+// A basic string: quotes, backslashes, and every character a terminal would act on or hide (as
+// \uXXXX or \UXXXXXXXX) escaped, everything else as is.
 std::string toml_basic_string(std::string_view text);
 
 // A bare key when the name is one (ASCII letters, digits, '_' and '-'), a quoted key otherwise.

@@ -1,6 +1,7 @@
 // Plans as tables of live and desired states: the actions in the order they run, what is kept,
 // likely renames, the guards, and the files that cannot be planned at all.
 #include "state/plan.hpp"
+#include "state/live_checks.hpp"
 #include "state/state_file.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@ namespace admin_cli {
 
 void PrintTo(const RenameMark& mark, std::ostream* out) {
     *out << (mark.is_group ? "group " : "service user ") << mark.from << " -> " << mark.to
-         << (mark.reason == RenameReason::CaseOnly ? " (case)" : " (members)");
+         << (mark.reason == RenameReason::CaseOnly        ? " (case)"
+             : mark.reason == RenameReason::Normalization ? " (normalization)"
+                                                          : " (members)");
 }
 
 void PrintTo(const Guard& guard, std::ostream* out) {
@@ -209,6 +212,34 @@ TEST(Plan, MissingMembersAndRegularUsersAreRefusedTogether) {
     }
 }
 
+TEST(Plan, AMissingMemberInAnotherUnicodeFormIsToldApart) {
+    const Live live{{"caf\xc3\xa9"}, {}, {}};
+    try {
+        plan_of(live, "[groups.g]\nmembers = [\"cafe\xcc\x81\"]\n");
+        FAIL() << "planned";
+    } catch (const PlanRefused& refused) {
+        EXPECT_EQ(refused.missing(), (std::vector<MissingMember>{{"cafe\xcc\x81", "g", "caf\xc3\xa9"}}));
+        EXPECT_EQ(refused.text(),
+                  "the state file cannot be planned; members neither on the gateway nor in service_users: "
+                  "`cafe\\u{301}` (in group `g`; did you mean `caf\xc3\xa9`?)");
+    }
+}
+
+TEST(Plan, AMemberThatIsNotAUserStaysPresent) {
+    const Live live{{"alice"}, {}, {{"ops", {"alice", "ghost"}}, {"dev", {"alice"}}}};
+    EXPECT_EQ(short_forms(plan_of(live, "[groups.ops]\nmembers = [\"alice\", \"ghost\"]\n")), Names{});
+    EXPECT_EQ(short_forms(plan_of(live, "[groups.ops]\nmembers = [\"alice\"]\n")), Names{"-m ops ghost"});
+    // Present in its own group only: elsewhere it is still a missing member.
+    EXPECT_THROW(plan_of(live, "[groups.dev]\nmembers = [\"ghost\"]\n"), PlanRefused);
+}
+
+TEST(Plan, LiveListsNamingSomethingTwiceAreRefused) {
+    Live live{{"alice"}, {"alice"}, {}};
+    EXPECT_THROW(plan_of(live, ""), LiveListsRefused);
+    live = {{}, {}, {{"ops", {}}, {"ops", {}}}};
+    EXPECT_THROW(plan_of(live, ""), LiveListsRefused);
+}
+
 TEST(Plan, ManyMissingMembersAreAllListed) {
     Live live{{}, {}, {}};
     std::string members;
@@ -250,6 +281,13 @@ TEST(Plan, LikelyRenames) {
          "service_users = [\"ci\", \"bot-new\"]\n[groups.g]\nmembers = [\"bot-new\"]\nexclusive = false\n"
          "[groups.h]\nmembers = [\"bot-new\"]\nexclusive = false\n[prune]\nservice_users = [\"*\"]\n",
          {{false, "CI", "ci", RenameReason::CaseOnly}, {false, "bot-old", "bot-new", RenameReason::EqualMembers}}},
+        {"the same text in another Unicode form, pruned or kept, and with case as well",
+         {{}, {"Cafe\xcc\x81"}, {{"re\xcc\x81sume\xcc\x81", {}}, {"na\xc3\xafve", {}}}},
+         "service_users = [\"caf\xc3\xa9\"]\n[groups.\"r\xc3\xa9sum\xc3\xa9\"]\nmembers = []\n"
+         "[groups.\"nai\xcc\x88ve\"]\nmembers = []\n[prune]\ngroups = [\"r*\"]\n",
+         {{true, "na\xc3\xafve", "nai\xcc\x88ve", RenameReason::Normalization},
+          {true, "re\xcc\x81sume\xcc\x81", "r\xc3\xa9sum\xc3\xa9", RenameReason::Normalization},
+          {false, "Cafe\xcc\x81", "caf\xc3\xa9", RenameReason::Normalization}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plan_of(c.live, c.file, {true, false}).renames, c.renames) << c.what;

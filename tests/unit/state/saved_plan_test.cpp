@@ -84,6 +84,7 @@ TEST(SavedPlan, RefusesMalformed) {
     } cases[] = {
         {"", R"r(InvalidData("saved plan: not JSON (at byte 1)"))r"},
         {"{\"version\": 1,", R"r(InvalidData("saved plan: not JSON (at byte 15)"))r"},
+        {"{\"version\": 1e400}", R"r(InvalidData("saved plan: a number is out of range"))r"},
         {"[]", R"r(InvalidData("saved plan: the document is not an object"))r"},
         {std::string(100, '[') + std::string(100, ']'), R"r(InvalidData("saved plan: nested too deeply"))r"},
         {document("[]",

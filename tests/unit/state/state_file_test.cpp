@@ -77,6 +77,13 @@ TEST(StateFile, RefusalsNameLineColumnAndKey) {
          R"r(InvalidData("state file, line 2, column 7: `groups.ops`: group: expected a table"))r"},
         {"[groups.ops\n",
          R"r(InvalidData("state file, line 1, column 12: Error while parsing table header: expected ']', saw '\\n'"))r"},
+        {"\xff", R"r(InvalidData("state file, line 1, column 1: bytes that are not UTF-8; save the file as UTF-8"))r"},
+        {"a = 1\n# caf\xc3\xa9 \xe9t\xc3\xa9\n",  // columns count characters
+         R"r(InvalidData("state file, line 2, column 8: bytes that are not UTF-8; save the file as UTF-8"))r"},
+        {"[groups.ops]\nmembers = [\"\xc0\xaf\"]\n",  // an overlong form
+         R"r(InvalidData("state file, line 2, column 13: bytes that are not UTF-8; save the file as UTF-8"))r"},
+        {"x = \"\xed\xa0\x80\"\n",  // a surrogate
+         R"r(InvalidData("state file, line 1, column 6: bytes that are not UTF-8; save the file as UTF-8"))r"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failure_of([&] { read_state_text(c.text); }), c.report) << c.text;
