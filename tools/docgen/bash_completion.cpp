@@ -45,6 +45,21 @@ std::string name_value_cases() {
     return out;
 }
 
+// One case branch per option whose values are a fixed list of words (formats, field names).
+std::string word_value_cases() {
+    std::string out;
+    for (const CommandEntry& command : command_table())
+        for (const OptionEntry& option : command.options) {
+            const std::vector<std::string> words = value_words(command, option);
+            if (words.empty()) continue;
+            std::vector<std::string> patterns;
+            for (const std::string& word : option_words(option)) patterns.push_back(pattern(command.path, word));
+            out += "            " + alternatives(patterns) + ")\n                __admin_cli_words \"" + join(words) +
+                   "\"" + (option.kind == OperandKind::Columns ? " list" : "") + "\n                return ;;\n";
+        }
+    return out;
+}
+
 // The list word of each positional argument: "files" for a file path, "-" where nothing is offered.
 std::string positional_lists(const CommandEntry& command) {
     std::vector<std::string> lists;
@@ -101,6 +116,14 @@ __admin_cli_names() {
         [[ $2 == operand && -z $ended && $name == -* ]] && quoted="-- $quoted"
         COMPREPLY+=("$quoted")
     done
+}
+
+# Offers the words in $1 that start with $cur; with $2 "list", after the last comma of a
+# comma-separated value.
+__admin_cli_words() {
+    local prefix=""
+    [[ $2 == list && $cur == *,* ]] && prefix=${cur%,*},
+    mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$1" -- "${cur#"$prefix"}")
 }
 
 __admin_cli_files() {
@@ -167,7 +190,8 @@ _admin_cli() {
                 __admin_cli_files
                 return ;;
 )sh" + name_value_cases() +
-           "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
+           word_value_cases() + "            " + value_patterns(is_value) +
+           R"sh() return ;;  # a value shells cannot know
         esac
     fi
     $split && return

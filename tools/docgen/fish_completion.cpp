@@ -59,6 +59,11 @@ std::string fish_completion() {
             line += " -l " + std::string{option.long_name};
             if (option.arity != Arity::Switch) {
                 line += option.kind == OperandKind::File ? " -r -F" : " -x" + names_argument(option.kind);
+                if (const auto words = value_words(command, option); !words.empty()) {
+                    std::string offered;
+                    for (const std::string& word : words) offered += (offered.empty() ? "" : " ") + word;
+                    line += " -a " + fish_word(offered);
+                }
                 for (const std::string& word : option_words(option))
                     value_cases += " " + fish_word(std::string{command.path} + ":" + word);
             }
