@@ -86,7 +86,12 @@ std::string delimited_form_text(const std::vector<Record>& records, const Record
             cell.clear();
             visit_value(records[row], layout.fields[i],
                         [&](auto kind, const auto& value) { append_value_text<decltype(kind)>(cell, value); });
-            append_cell(out, cell);
+            // An empty line reads back as no record at all: a lone empty csv cell is quoted.
+            if (format == Delimited::Csv && layout.fields.size() == 1 && cell.empty()) {
+                out += "\"\"";
+            } else {
+                append_cell(out, cell);
+            }
         }
         out += line_end;
     }
@@ -101,7 +106,8 @@ std::string name_form_text(const std::vector<Record>& records, const RecordLayou
     std::string cell;
     for (std::size_t row : layout.rows) {
         cell.clear();
-        visit_value(records[row], 0, [&](auto kind, const auto& value) { append_value_text<decltype(kind)>(cell, value); });
+        visit_value(records[row], 0,
+                    [&](auto kind, const auto& value) { append_value_text<decltype(kind)>(cell, value); });
         append_name_line(out, cell, terminal);
     }
     return out;

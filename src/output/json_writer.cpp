@@ -23,8 +23,7 @@ std::string library_escaped(std::string_view value) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::size_t expected_size, bool compact)
-    : at_(out_.data()), end_(at_), compact_(compact) {
+JsonWriter::JsonWriter(std::size_t expected_size, bool compact) : at_(out_.data()), end_(at_), compact_(compact) {
     grow(expected_size);
 }
 

@@ -108,8 +108,9 @@ std::string table_form_text(const std::vector<Record>& records, const RecordLayo
     TableBuilder table{header_cells, layout.rows.size(), size, headers};
     for (std::size_t row : layout.rows) {
         for (std::size_t field : layout.fields) {
-            visit_value(records[row], field,
-                        [&](auto kind, const auto& value) { append_table_cell<decltype(kind)>(table.cell_text(), value); });
+            visit_value(records[row], field, [&](auto kind, const auto& value) {
+                append_table_cell<decltype(kind)>(table.cell_text(), value);
+            });
             table.close_cell();
         }
     }

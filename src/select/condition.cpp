@@ -13,8 +13,9 @@
 namespace admin_cli {
 namespace {
 
-constexpr std::string_view kTimeValues = "a time takes < or > with a date (2024-01-31, 2024-01-31T08:00:00Z) or an "
-                                         "age (90d; also s, m, h, w)";
+constexpr std::string_view kTimeValues =
+    "a time takes < or > with a date (2024-01-31, 2024-01-31T08:00:00Z) or an "
+    "age (90d; also s, m, h, w)";
 
 // An age: digits and one unit.
 std::optional<Duration> parse_age(std::string_view text) {
@@ -64,8 +65,7 @@ std::optional<std::uint64_t> parse_flag(std::string_view text) {
 // Shell globbing (*, ?, [...], a backslash quoting the next character). The C library reads
 // C strings, so a value holding a NUL matches only a pattern equal to it.
 bool glob_holds(const std::string& pattern, std::string_view value) {
-    if (value.find('\0') != std::string_view::npos || pattern.find('\0') != std::string::npos)
-        return pattern == value;
+    if (value.find('\0') != std::string_view::npos || pattern.find('\0') != std::string::npos) return pattern == value;
     return fnmatch(pattern.c_str(), std::string{value}.c_str(), 0) == 0;
 }
 
@@ -81,7 +81,8 @@ SelectError bad(SelectError::Kind kind, std::string_view text, std::string_view 
 
 std::expected<Condition, SelectError> parse_condition(std::span<const FieldInfo> fields, std::string_view text) {
     const std::size_t at = text.find_first_of("=!<>");
-    if (at == 0 || at == std::string_view::npos) return std::unexpected(bad(SelectError::Kind::MalformedCondition, text, {}));
+    if (at == 0 || at == std::string_view::npos)
+        return std::unexpected(bad(SelectError::Kind::MalformedCondition, text, {}));
     Condition condition;
     std::size_t value_at = at + 1;
     switch (text[at]) {

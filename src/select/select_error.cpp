@@ -10,7 +10,8 @@ std::string select_error_text(const SelectError& error) {
     case SelectError::Kind::EmptyField:
         return "empty field name in '" + error.subject + "'";
     case SelectError::Kind::MalformedCondition:
-        return "malformed condition '" + error.subject + "': expected FIELD=VALUE, FIELD!=VALUE, FIELD<WHEN or FIELD>WHEN";
+        return "malformed condition '" + error.subject +
+               "': expected FIELD=VALUE, FIELD!=VALUE, FIELD<WHEN or FIELD>WHEN";
     case SelectError::Kind::BadComparison:
     case SelectError::Kind::BadValue:
         return "invalid condition '" + error.subject + "': " + error.suggestion;

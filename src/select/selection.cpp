@@ -82,8 +82,8 @@ std::vector<std::size_t> selected_rows(const RecordRows& rows, const Selection& 
     if (selection.sort.empty()) return order;
     std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
         for (const SortKey& key : selection.sort) {
-            const int order_of = compare_field_values(fields[key.field].kind, rows.value(a, key.field),
-                                                      rows.value(b, key.field));
+            const int order_of =
+                compare_field_values(fields[key.field].kind, rows.value(a, key.field), rows.value(b, key.field));
             if (order_of != 0) return key.descending ? order_of > 0 : order_of < 0;
         }
         return false;

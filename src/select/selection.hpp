@@ -28,9 +28,9 @@ struct Condition {
     enum class Op { Equal, NotEqual, Before, After };
     std::size_t field = 0;
     Op op = Op::Equal;
-    std::string pattern;    // Text and TextList: a glob
-    std::uint64_t number = 0;  // Number, Flag (0 or 1)
-    Duration at;               // Time: an instant...
+    std::string pattern;          // Text and TextList: a glob
+    std::uint64_t number = 0;     // Number, Flag (0 or 1)
+    Duration at;                  // Time: an instant...
     std::optional<Duration> age;  // ...or this long before now
 };
 

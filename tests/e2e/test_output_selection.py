@@ -131,7 +131,7 @@ def test_columns_and_headers(admin, gateway, kind, columns):
         assert [[tsv_unescape(c) for c in line.split("\t")] for line in out.stdout.split("\n")[:-1]] == \
             ([columns] if headers else []) + expected
         table = admin(kind, "list", "--columns", chosen, *flags).stdout
-        assert table.count("---") == (1 if headers else 0)
+        assert [line.startswith("--") for line in table.split("\n")].count(True) == (1 if headers else 0)
         # Without --columns too: the header line and the rule go, nothing else of the rows changes.
         plain, bare = admin(kind, "list").stdout, admin(kind, "list", *flags).stdout
         assert (bare == plain) == headers

@@ -252,6 +252,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  -c, --config <CONFIG>  [default: /etc/holvane/client.toml]\n"
               "  -s, --silent\n"
               "  -j, --json             Output in JSON format\n"
+              "  -o, --output <FORMAT>  Output format: table, json, jsonl, csv, tsv or name\n"
               "  -h, --help             Print help\n");
     const auto token = std::get<ParseExit>(parse_command_line(words({"user", "issue-app-token", "--help"})));
     EXPECT_NE(token.out.find("-a, --app <APPS>   List of application HOST NAMES\n"), std::string::npos) << token.out;

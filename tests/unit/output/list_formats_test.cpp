@@ -29,7 +29,7 @@ TEST(ListFormats, CsvQuotesAsTheRfcSaysAndDefusesFormulas) {
     EXPECT_EQ(present_users(kUsers, as(OutputFormat::Csv)),
               "login,active,kind,created,last_login,groups\r\n"
               "'=cmd(),1,svc,2024-03-01T12:00:00Z,,\"ops,a,b\"\r\n"
-              "\"tab\there \"\"q\"\"\nline\\\",0,reg,,@253402300800,\r\n");
+              "\"tab\there \"\"q\"\"\nline\\\",0,reg,,'@253402300800,\r\n");
     EXPECT_EQ(present_users(kUsers, as(OutputFormat::Csv, std::nullopt, true, {.raw_cells = true})).substr(45, 8),
               "=cmd(),1");
 }
@@ -38,7 +38,7 @@ TEST(ListFormats, TsvEscapesTabsLineBreaksAndBackslashes) {
     EXPECT_EQ(present_users(kUsers, as(OutputFormat::Tsv)),
               "login\tactive\tkind\tcreated\tlast_login\tgroups\n"
               "'=cmd()\t1\tsvc\t2024-03-01T12:00:00Z\t\tops,a,b\n"
-              "tab\\there \"q\"\\nline\\\\\t0\treg\t\t@253402300800\t\n");
+              "tab\\there \"q\"\\nline\\\\\t0\treg\t\t'@253402300800\t\n");
 }
 
 TEST(ListFormats, NamesOnePerLineWithTsvEscapes) {
@@ -66,7 +66,16 @@ TEST(ListFormats, ColumnsPickAndOrderFieldsInEveryFormat) {
     EXPECT_EQ(present_users(one, as(OutputFormat::Csv, columns)), "groups,login\r\n\"ops,a,b\",'=cmd()\r\n");
     EXPECT_EQ(present_users(one, as(OutputFormat::Csv, columns, false)), "\"ops,a,b\",'=cmd()\r\n");
     EXPECT_EQ(present_users(one, as(OutputFormat::Tsv, "kind", false)), "svc\n");
-    EXPECT_EQ(present_users(one, as(OutputFormat::Jsonl, columns)), "{\"groups\":[\"ops\",\"a,b\"],\"login\":\"=cmd()\"}\n");
+    EXPECT_EQ(present_groups({{"g", {}}},
+                             [] {
+                                 ListPresentation how;
+                                 how.format = OutputFormat::Csv;
+                                 how.selection.columns = std::vector<std::size_t>{1};
+                                 return how;
+                             }()),
+              "users\r\n\"\"\r\n");
+    EXPECT_EQ(present_users(one, as(OutputFormat::Jsonl, columns)),
+              "{\"groups\":[\"ops\",\"a,b\"],\"login\":\"=cmd()\"}\n");
     EXPECT_EQ(present_users(one, as(OutputFormat::Json, "kind")), "[\n  {\n    \"kind\": \"svc\"\n  }\n]\n");
     // A table without headers is as wide as its cells alone.
     EXPECT_EQ(present_users({}, as(OutputFormat::Table, std::nullopt, false)), "");

@@ -15,10 +15,21 @@ TEST(NaturalOrder, DigitRunsCompareAsNumbers) {
         int expected;
     };
     const Case cases[] = {
-        {"team-2", "team-10", -1}, {"team-10", "team-2", 1}, {"a", "b", -1},        {"a", "a", 0},
-        {"a9", "a10b", -1},        {"a01", "a1", -1},        {"a1", "a01", 1},      {"x", "x1", -1},
-        {"2", "10", -1},           {"B", "a", -1},           {"é", "z", 1},         {"v1.10", "v1.9", 1},
-        {"007", "7", -1},          {"", "0", -1},            {"18446744073709551616", "9", 1},
+        {"team-2", "team-10", -1},
+        {"team-10", "team-2", 1},
+        {"a", "b", -1},
+        {"a", "a", 0},
+        {"a9", "a10b", -1},
+        {"a01", "a1", -1},
+        {"a1", "a01", 1},
+        {"x", "x1", -1},
+        {"2", "10", -1},
+        {"B", "a", -1},
+        {"é", "z", 1},
+        {"v1.10", "v1.9", 1},
+        {"007", "7", -1},
+        {"", "0", -1},
+        {"18446744073709551616", "9", 1},
     };
     for (const Case& c : cases) {
         const int got = natural_compare(c.a, c.b);
@@ -146,13 +157,24 @@ TEST(Selection, RefusesUnknownFieldsAndMalformedExpressions) {
         std::string text;
     };
     const Case cases[] = {
-        {"login,grops", {}, {}, {Kind::UnknownField, "grops", "groups"}, "unknown field 'grops'; did you mean 'groups'?"},
+        {"login,grops",
+         {},
+         {},
+         {Kind::UnknownField, "grops", "groups"},
+         "unknown field 'grops'; did you mean 'groups'?"},
         {"login,,groups", {}, {}, {Kind::EmptyField, "login,,groups", ""}, "empty field name in 'login,,groups'"},
         {"", {}, {}, {Kind::EmptyField, "", ""}, "empty field name in ''"},
-        {"last", {}, {}, {Kind::UnknownField, "last", "last_login"}, "unknown field 'last'; did you mean 'last_login'?"},
+        {"last",
+         {},
+         {},
+         {Kind::UnknownField, "last", "last_login"},
+         "unknown field 'last'; did you mean 'last_login'?"},
         {std::nullopt, {"-"}, {}, {Kind::EmptyField, "-", ""}, "empty field name in '-'"},
         {std::nullopt, {"-nope"}, {}, {Kind::UnknownField, "nope", ""}, "unknown field 'nope'"},
-        {std::nullopt, {}, {"login"}, {Kind::MalformedCondition, "login", ""},
+        {std::nullopt,
+         {},
+         {"login"},
+         {Kind::MalformedCondition, "login", ""},
          "malformed condition 'login': expected FIELD=VALUE, FIELD!=VALUE, FIELD<WHEN or FIELD>WHEN"},
         {std::nullopt, {}, {"=x"}, {Kind::MalformedCondition, "=x", ""}, ""},
         {std::nullopt, {}, {"login!x"}, {Kind::MalformedCondition, "login!x", ""}, ""},
@@ -165,8 +187,16 @@ TEST(Selection, RefusesUnknownFieldsAndMalformedExpressions) {
         {std::nullopt, {}, {"last_login<90y"}, {Kind::BadValue, "last_login<90y", ""}, ""},
         {std::nullopt, {}, {"last_login<2024-02-30"}, {Kind::BadValue, "last_login<2024-02-30", ""}, ""},
         {std::nullopt, {}, {"last_login<1969-12-31"}, {Kind::BadValue, "last_login<1969-12-31", ""}, ""},
-        {std::nullopt, {}, {"last_login<2024-01-01T24:00:00Z"}, {Kind::BadValue, "last_login<2024-01-01T24:00:00Z", ""}, ""},
-        {std::nullopt, {}, {"last_login<99999999999999999999d"}, {Kind::BadValue, "last_login<99999999999999999999d", ""}, ""},
+        {std::nullopt,
+         {},
+         {"last_login<2024-01-01T24:00:00Z"},
+         {Kind::BadValue, "last_login<2024-01-01T24:00:00Z", ""},
+         ""},
+        {std::nullopt,
+         {},
+         {"last_login<99999999999999999999d"},
+         {Kind::BadValue, "last_login<99999999999999999999d", ""},
+         ""},
     };
     for (const Case& c : cases) {
         auto selection = parse_selection(kFields, c.columns, c.sort_by, c.where);
