@@ -5,6 +5,7 @@
 #include "command/command_line.hpp"
 #include "cli/config_check.hpp"
 #include "cli/execute.hpp"
+#include "cli/list_selection.hpp"
 #include "cli/name_completion.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         return admin_cli::run_name_completion(std::vector<std::string>(argv + 2, argv + argc), *io);
     }
 
-    auto parsed = admin_cli::parse_command_line(std::vector<std::string>(argv, argv + argc));
+    auto parsed =
+        admin_cli::parse_command_line(std::vector<std::string>(argv, argv + argc), &admin_cli::check_list_options);
     if (auto* exit = std::get_if<admin_cli::ParseExit>(&parsed)) {
         write_all(STDOUT_FILENO, exit->out);
         write_all(STDERR_FILENO, exit->err);

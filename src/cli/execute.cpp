@@ -11,6 +11,7 @@
 #include "cli/run_setup.hpp"
 #include "cli/state_commands.hpp"
 #include "core/error.hpp"
+#include "cli/list_selection.hpp"
 #include "output/present.hpp"
 #include "rpc/admin_api.hpp"
 
@@ -42,10 +43,10 @@ std::string call(AdminApi& api, const Args& args, const TestCommand&) {
     return done(args);
 }
 std::string call(AdminApi& api, const Args& args, const ListAppsCommand&) {
-    return present_apps(api.list_apps(), args.json);
+    return present_apps(api.list_apps(), list_presentation(args, "app list"));
 }
 std::string call(AdminApi& api, const Args& args, const ListGroupsCommand&) {
-    return present_groups(api.list_groups(), args.json);
+    return present_groups(api.list_groups(), list_presentation(args, "group list"));
 }
 std::string call(AdminApi& api, const Args& args, const CreateGroupCommand& c) {
     api.create_group(c.group);
@@ -64,7 +65,7 @@ std::string call(AdminApi& api, const Args& args, const RemoveUserFromGroupComma
     return done(args);
 }
 std::string call(AdminApi& api, const Args& args, const ListUsersCommand&) {
-    return present_users(api.list_users(), args.json);
+    return present_users(api.list_users(), list_presentation(args, "user list"));
 }
 std::string call(AdminApi& api, const Args& args, const CreateUserCommand& c) {
     const SecretString password = c.service ? SecretString{} : ask_password(c.user, c.password_stdin);
@@ -86,7 +87,7 @@ std::string call(AdminApi& api, const Args& args, const InvalidateCommand& c) {
 }
 std::string call(AdminApi& api, const Args& args, const IssueAppTokenCommand& c) {
     if (c.apps.empty()) throw CoreError::failed("At least one app must be specified");
-    return present_token(api.issue_app_token(c.user, c.apps, c.exp), args.json);
+    return present_token(api.issue_app_token(c.user, c.apps, c.exp), output_format(args), cell_safety({}));
 }
 
 // The call is made once the configuration, the key and the client exist, so that their

@@ -2,6 +2,7 @@
 // The parsed command line: one plain record that the rest of the program reads.
 
 #include "core/duration.hpp"
+#include "core/output_format.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -19,13 +20,27 @@ struct TestCommand {
 struct VersionCommand {
     friend bool operator==(const VersionCommand&, const VersionCommand&) = default;
 };
+// What a list command shows of its records, as typed; the field names are checked against the
+// records after the parse.
+struct ListOptions {
+    std::optional<std::string> columns;  // "FIELD,FIELD,..."
+    bool no_headers = false;
+    std::vector<std::string> sort_by;  // "FIELD" or "-FIELD", the first deciding first
+    std::vector<std::string> where;    // conditions that must all hold
+    bool raw_cells = false;            // no spreadsheet-safety prefix in csv and tsv
+    friend bool operator==(const ListOptions&, const ListOptions&) = default;
+};
+
 struct ListAppsCommand {
+    ListOptions list;
     friend bool operator==(const ListAppsCommand&, const ListAppsCommand&) = default;
 };
 struct ListGroupsCommand {
+    ListOptions list;
     friend bool operator==(const ListGroupsCommand&, const ListGroupsCommand&) = default;
 };
 struct ListUsersCommand {
+    ListOptions list;
     friend bool operator==(const ListUsersCommand&, const ListUsersCommand&) = default;
 };
 
@@ -146,14 +161,21 @@ struct RunTarget {
 struct Args {
     std::string config = kDefaultConfigPath;
     bool silent = false;
-    bool json = false;
+    bool json = false;  // -j, or -o json
     Command command;
     bool config_given = false;           // -c was on the command line: an explicit target, contexts ignored
     std::optional<std::string> context;  // --context as given: a name or a comma-separated list
     bool all_contexts = false;
     bool yes = false;  // the command's --yes: change without asking
     RunTarget target;
+    // Any other -o format; JSON is carried by `json` alone, so this stays Table with it.
+    OutputFormat output = OutputFormat::Table;
     friend bool operator==(const Args&, const Args&) = default;
 };
+
+// The format the result is written in.
+inline OutputFormat output_format(const Args& args) {
+    return args.json ? OutputFormat::Json : args.output;
+}
 
 }  // namespace admin_cli

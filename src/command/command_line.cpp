@@ -45,6 +45,19 @@ std::string names_of(const OptionEntry& option) {
     return names + "--" + std::string{option.long_name};
 }
 
+std::string format_names() {
+    std::string names;
+    for (const std::string_view name : kOutputFormatNames) names += (names.empty() ? "" : ", ") + std::string{name};
+    return names;
+}
+
+std::string fitting_formats(const CommandEntry& command) {
+    std::string names;
+    for (const std::string_view name : kOutputFormatNames)
+        if (fits_output(command, *parse_output_format(name))) names += (names.empty() ? "" : ", ") + std::string{name};
+    return names;
+}
+
 // One command of the table as the parser knows it.
 struct ParserCommand {
     const CommandEntry* entry = nullptr;
@@ -66,7 +79,8 @@ bool is_within(const CommandEntry* command, const CommandEntry* outer) {
 // parser need of a command that is not entered. A null `entered` builds everything.
 class CommandTree {
   public:
-    CommandTree(std::string program, const CommandEntry* entered) : root_("", std::move(program)) {
+    CommandTree(std::string program, const CommandEntry* entered, ArgsCheck check)
+        : root_("", std::move(program)), check_(check) {
         root_.formatter(std::make_shared<HelpFormatter>());
         root_.set_help_flag("-h,--help", std::string{kHelpOptionText});
         root_.require_subcommand(0, 1);
@@ -190,6 +204,7 @@ class CommandTree {
     std::variant<Args, ParseExit> command_args(const ParserCommand& command) const;
 
     CLI::App root_;
+    ArgsCheck check_ = nullptr;
     std::vector<ParserCommand> commands_;
     std::vector<CLI::App*> help_commands_;
     std::vector<std::string> help_path_;
@@ -250,6 +265,10 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
                                                  std::string{option.long_name} + " <" + std::string{option.value_name} +
                                                  ">': expected a whole number of days from 0 to 18446744073709551615");
         if (auto refused = refused_choice(option, given.front())) return usage_error(*command.app, *refused);
+        if (option.kind == OperandKind::Format && !parse_output_format(given.front()))
+            return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
+                                                 std::string{option.long_name} + " <" + std::string{option.value_name} +
+                                                 ">': expected one of " + format_names());
         // A switch is recorded with no values; present means true.
         values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
     }
@@ -291,7 +310,25 @@ std::variant<Args, ParseExit> CommandTree::command_args(const ParserCommand& com
     args.yes = std::get<CommandValues>(own).flag("yes");
     args.silent = root_values.flag("silent");
     args.json = root_values.flag("json");
+    if (root_values.flag("output")) {
+        const OutputFormat format = *parse_output_format(root_values.text("output"));
+        // -j is -o json; another format with it would leave the choice unclear.
+        if (args.json && format != OutputFormat::Json)
+            return usage_error(root_, "the argument '--json' cannot be used with '--output " +
+                                          std::string{output_format_name(format)} + "'");
+        if (format == OutputFormat::Json) {
+            args.json = true;
+        } else {
+            args.output = format;
+        }
+    }
+    if (!fits_output(*command.entry, output_format(args)))
+        return usage_error(*command.app, "the output format '" + std::string{output_format_name(args.output)} +
+                                             "' does not fit '" + std::string{command.entry->path} + "'; it writes " +
+                                             fitting_formats(*command.entry));
     args.command = command.entry->build(std::get<CommandValues>(own));
+    if (check_ != nullptr)
+        if (auto problem = check_(args)) return usage_error(*command.app, *problem);
     return args;
 }
 
@@ -341,23 +378,25 @@ std::string program_name(const std::vector<std::string>& argv) {
     return terminal_safe_text(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-std::variant<Args, ParseExit> parse_scanned(const std::vector<std::string>& argv, const ArgumentScan& scan) {
+std::variant<Args, ParseExit> parse_scanned(const std::vector<std::string>& argv, const ArgumentScan& scan,
+                                            ArgsCheck check) {
     if (scan.entered != nullptr) {
-        CommandTree partial{program_name(argv), scan.entered};
+        CommandTree partial{program_name(argv), scan.entered, check};
         auto result = partial.parse(argv, scan);
         if (!partial.entered_name_only()) return result;
     }
-    return CommandTree{program_name(argv), nullptr}.parse(argv, scan);
+    return CommandTree{program_name(argv), nullptr, check}.parse(argv, scan);
 }
 
 // A usage error whose words parse once the root options are moved before the command word
 // shows that command line, which can be pasted as it is.
-void tip_root_options_first(const std::vector<std::string>& argv, const ArgumentScan& scan, ParseExit& exit) {
+void tip_root_options_first(const std::vector<std::string>& argv, const ArgumentScan& scan, ArgsCheck check,
+                            ParseExit& exit) {
     if (scan.misplaced_root_words.empty()) return;
     // A word shown escaped would be another word once pasted: no tip is better than a wrong one.
     if (!std::ranges::all_of(argv.begin() + 1, argv.end(), is_terminal_safe)) return;
     std::vector<std::string> corrected = root_options_first(argv, scan);
-    auto reparsed = parse_scanned(corrected, scan_arguments(corrected));
+    auto reparsed = parse_scanned(corrected, scan_arguments(corrected), check);
     const auto* failed = std::get_if<ParseExit>(&reparsed);
     if (failed != nullptr && failed->status != 0) return;
     corrected.front() = program_name(argv);
@@ -366,11 +405,11 @@ void tip_root_options_first(const std::vector<std::string>& argv, const Argument
 
 }  // namespace
 
-std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv) {
+std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv, ArgsCheck check) {
     const ArgumentScan scan = scan_arguments(argv);
-    auto result = parse_scanned(argv, scan);
+    auto result = parse_scanned(argv, scan, check);
     if (auto* exit = std::get_if<ParseExit>(&result); exit != nullptr && exit->status == 2)
-        tip_root_options_first(argv, scan, *exit);
+        tip_root_options_first(argv, scan, check, *exit);
     return result;
 }
 

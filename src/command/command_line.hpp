@@ -3,6 +3,7 @@
 
 #include "command/args.hpp"
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +17,11 @@ struct ParseExit {
     std::string err;
 };
 
+// A check of the parsed command that the command table cannot make (field names belong to the
+// records, a higher layer): the problem's text for the usage error, or nothing.
+using ArgsCheck = std::optional<std::string> (*)(const Args&);
+
 // `argv` includes the program name first.
-std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv);
+std::variant<Args, ParseExit> parse_command_line(const std::vector<std::string>& argv, ArgsCheck check = nullptr);
 
 }  // namespace admin_cli

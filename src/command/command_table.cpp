@@ -36,7 +36,58 @@ constexpr OptionEntry kRootOptions[] = {
      .excludes = "config,context"},
     {.short_name = 's', .long_name = "silent", .summary = "Print no confirmation for commands that return no data"},
     {.short_name = 'j', .long_name = "json", .help = "Output in JSON format", .summary = "Print results as JSON"},
+    {.short_name = 'o',
+     .long_name = "output",
+     .value_name = "FORMAT",
+     .arity = Arity::One,
+     .help = "Output format: table, json, jsonl, csv, tsv or name",
+     .summary = "Print results as table (the default), json, jsonl, csv, tsv or name",
+     .kind = OperandKind::Format},
 };
+
+// The options of the three list commands, which choose and order what is shown.
+constexpr OptionEntry kListOptions[] = {
+    {.long_name = "columns",
+     .value_name = "FIELDS",
+     .arity = Arity::One,
+     .help = "Show these fields, in this order (comma-separated)",
+     .summary = "Show only these fields, in this order (comma-separated field names)",
+     .kind = OperandKind::Columns},
+    {.long_name = "no-headers",
+     .help = "Leave out the header row",
+     .summary = "Leave out the header row of table, csv and tsv"},
+    {.long_name = "sort-by",
+     .value_name = "FIELD",
+     .arity = Arity::Repeated,
+     .help = "Sort by this field; -FIELD sorts descending; repeat for ties",
+     .summary = "Sort by this field (-FIELD: descending); repeat to break ties",
+     .kind = OperandKind::SortKey},
+    {.long_name = "where",
+     .value_name = "EXPR",
+     .arity = Arity::Repeated,
+     .help = "Show only records for which FIELD=VALUE, FIELD!=VALUE, FIELD<WHEN or FIELD>WHEN holds",
+     .summary = "Show only the records for which the condition holds (all of them, when repeated)",
+     .kind = OperandKind::Condition},
+    {.long_name = "raw-cells",
+     .help = "Do not prefix csv and tsv cells that a spreadsheet would run",
+     .summary = "Write csv and tsv cells that start with =, +, -, @, a tab or a carriage return as they are"},
+};
+
+constexpr OutputFormat kAllFormats[] = {OutputFormat::Table, OutputFormat::Json, OutputFormat::Jsonl,
+                                        OutputFormat::Csv,   OutputFormat::Tsv,  OutputFormat::Name};
+// A token is one record without a name.
+constexpr OutputFormat kTokenFormats[] = {OutputFormat::Table, OutputFormat::Json, OutputFormat::Jsonl,
+                                          OutputFormat::Csv, OutputFormat::Tsv};
+
+ListOptions list_options(const CommandValues& v) {
+    ListOptions options;
+    if (v.flag("columns")) options.columns = v.text("columns");
+    options.no_headers = v.flag("no-headers");
+    options.sort_by = v.list("sort-by");
+    options.where = v.list("where");
+    options.raw_cells = v.flag("raw-cells");
+    return options;
+}
 
 // A name to be created is new to the gateway; any other is one it knows, which shells offer.
 constexpr PositionalEntry kNewGroup[] = {{"GROUP", "name of the group"}};
@@ -213,11 +264,15 @@ constexpr CommandEntry kCommands[] = {
     {.path = "app", .summary = "Published applications"},
     {.path = "app list",
      .summary = "List the published applications",
-     .build = [](const CommandValues&) { return Command{ListAppsCommand{}}; }},
+     .options = kListOptions,
+     .build = [](const CommandValues& v) { return Command{ListAppsCommand{list_options(v)}}; },
+     .formats = kAllFormats},
     {.path = "group", .summary = "Groups and their members"},
     {.path = "group list",
      .summary = "List the groups and their members",
-     .build = [](const CommandValues&) { return Command{ListGroupsCommand{}}; }},
+     .options = kListOptions,
+     .build = [](const CommandValues& v) { return Command{ListGroupsCommand{list_options(v)}}; },
+     .formats = kAllFormats},
     {.path = "group create",
      .summary = "Create a group",
      .positionals = kNewGroup,
@@ -247,7 +302,9 @@ constexpr CommandEntry kCommands[] = {
     {.path = "user", .summary = "Users, their passwords and tokens"},
     {.path = "user list",
      .summary = "List the users",
-     .build = [](const CommandValues&) { return Command{ListUsersCommand{}}; }},
+     .options = kListOptions,
+     .build = [](const CommandValues& v) { return Command{ListUsersCommand{list_options(v)}}; },
+     .formats = kAllFormats},
     {.path = "user create",
      .summary = "Create a user with a password, or a service user",
      .positionals = kNewUser,
@@ -280,7 +337,8 @@ constexpr CommandEntry kCommands[] = {
      .build =
          [](const CommandValues& v) {
              return Command{IssueAppTokenCommand{v.text("user"), v.list("app"), v.days("exp")}};
-         }},
+         },
+     .formats = kTokenFormats},
     {.path = "version",
      .summary = "Print the program's version",
      .build = [](const CommandValues&) { return Command{VersionCommand{}}; }},
@@ -357,9 +415,18 @@ std::string_view name_list_of(OperandKind kind) {
     case OperandKind::Name:
     case OperandKind::File:
     case OperandKind::Days:
+    case OperandKind::Format:
+    case OperandKind::Columns:
+    case OperandKind::SortKey:
+    case OperandKind::Condition:
         break;
     }
     return {};
+}
+
+bool fits_output(const CommandEntry& command, OutputFormat format) {
+    if (command.formats.empty()) return format == OutputFormat::Table || format == OutputFormat::Json;
+    return std::ranges::find(command.formats, format) != command.formats.end();
 }
 
 std::span<const CommandEntry> command_table() {

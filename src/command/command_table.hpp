@@ -24,6 +24,11 @@ enum class OperandKind {
     User,
     AppHost,
     Context,  // a context of the operator's settings file: shells ask the program for them
+    Format,  // one of the output formats; shells offer their names
+    // The fields of the records a list command prints; shells offer their names.
+    Columns,    // "FIELD,FIELD,..."
+    SortKey,    // "FIELD" or "-FIELD"
+    Condition,  // "FIELD=VALUE" and the other comparisons
 };
 
 // The hidden command word through which the shell completions ask for the gateway's names:
@@ -95,7 +100,12 @@ struct CommandEntry {
     std::span<const PositionalEntry> positionals;
     std::span<const OptionEntry> options;
     BuildCommand build = nullptr;  // null: a group, which needs one of its subcommands
+    // The output formats the command's result can be written in; empty: table and json.
+    std::span<const OutputFormat> formats;
 };
+
+// Whether `-o format` fits `command`.
+bool fits_output(const CommandEntry& command, OutputFormat format);
 
 // Parents come before their children; siblings in the order help lists them. The root is first.
 std::span<const CommandEntry> command_table();

@@ -1,6 +1,8 @@
 #pragma once
-// Texts of record values shared by the table and the JSON form.
+// Texts of record values shared by the table, the JSON form and the delimited forms.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "rpc/records.hpp"
@@ -10,5 +12,7 @@ namespace admin_cli {
 constexpr std::string_view user_kind_text(UserKind kind) {
     return kind == UserKind::Svc ? "svc" : "reg";
 }
+
+void append_decimal(std::string& out, std::uint64_t value);
 
 }  // namespace admin_cli

@@ -39,8 +39,8 @@ Scan scan(std::string_view text) {
 }  // namespace
 
 TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows,
-                           std::size_t expected_text)
-    : columns_(headers.size()), column_widths_(headers.size(), 0) {
+                           std::size_t expected_text, bool show_headers)
+    : columns_(headers.size()), show_headers_(show_headers), column_widths_(headers.size(), 0) {
     text_.reserve(expected_text);
     lengths_.reserve((expected_rows + 1) * columns_);
     widths_.reserve((expected_rows + 1) * columns_);
@@ -48,7 +48,8 @@ TableBuilder::TableBuilder(std::span<const std::string_view> headers, std::size_
     prepare_for_filling(text_);
     prepare_for_filling(lengths_);
     prepare_for_filling(widths_);
-    for (auto header : headers) add_cell(header);
+    if (show_headers_)
+        for (auto header : headers) add_cell(header);
 }
 
 void TableBuilder::close_cell() {
@@ -85,7 +86,7 @@ std::string TableBuilder::render() const {
     }
     std::size_t line_width = columns_ + 1;
     for (auto width : column_widths_) line_width += width;
-    std::size_t lines = 1;  // the rule
+    std::size_t lines = show_headers_ ? 1 : 0;  // the rule
     for (auto height : heights_) lines += height;
 
     std::string out;
@@ -126,7 +127,7 @@ std::string TableBuilder::render() const {
                 out += '\n';
             }
         }
-        if (row == 0) {
+        if (row == 0 && show_headers_) {
             out.append(line_width, '-');
             out += '\n';
         }

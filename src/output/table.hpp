@@ -18,9 +18,10 @@ namespace admin_cli {
 class TableBuilder {
   public:
     // `expected_rows` and `expected_text` (bytes of all cells) size the buffers up front, which
-    // spares the copies of growing them.
+    // spares the copies of growing them. Without `show_headers` the table has neither the header
+    // line nor the rule, and the headers do not widen their columns.
     explicit TableBuilder(std::span<const std::string_view> headers, std::size_t expected_rows = 0,
-                          std::size_t expected_text = 0);
+                          std::size_t expected_text = 0, bool show_headers = true);
 
     // The next cell's text is appended to this buffer, then the cell is closed.
     std::string& cell_text() { return text_; }
@@ -35,6 +36,7 @@ class TableBuilder {
 
   private:
     std::size_t columns_;
+    bool show_headers_ = true;
     std::string text_;                    // every cell's printable text, back to back
     std::vector<std::uint32_t> lengths_;  // each cell's text length in text_, in order
     std::vector<std::uint32_t> widths_;   // each cell's display width (of its longest line)

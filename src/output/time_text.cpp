@@ -20,34 +20,9 @@ char* two_digits(char* out, unsigned value) {
     return out + 2;
 }
 
-}  // namespace
-
-std::string_view failure_reason(TimeTextFailure failure) {
-    switch (failure) {
-    case TimeTextFailure::BeyondIntegerRange:
-        return "timestamp number conversion failed: out of range integral type conversion attempted";
-    case TimeTextFailure::BeyondCalendar:
-        return "timestamp conversion failed";
-    }
-    return "timestamp conversion failed";
-}
-
-std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t seconds, char* out) {
-    if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return std::unexpected(TimeTextFailure::BeyondIntegerRange);
-    }
-    if (seconds > kLastUtcSecond + kOffsetMargin) return std::unexpected(TimeTextFailure::BeyondCalendar);
-
-    // localtime_r need not read TZ itself; once is enough for a run.
-    static const bool zone_read = (tzset(), true);
-    (void)zone_read;
-
-    const auto instant = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&instant, &local) == nullptr) return std::unexpected(TimeTextFailure::BeyondCalendar);
-    const std::int64_t offset_minutes = local.tm_gmtoff / 60;
-
-    // The clock time is computed from the whole-minute offset, not taken from `local`.
+// The text of `seconds` as a clock `offset_minutes` east of UTC shows it.
+std::expected<std::size_t, TimeTextFailure> write_clock_text(std::uint64_t seconds, std::int64_t offset_minutes,
+                                                             char* out) {
     const CivilTime clock = civil_time_of(static_cast<std::int64_t>(seconds) + offset_minutes * 60);
     const CivilDate& date = clock.date;
     if (date.year > kLastYear) return std::unexpected(TimeTextFailure::BeyondCalendar);
@@ -76,6 +51,42 @@ std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t 
         p = two_digits(p, magnitude % 60);
     }
     return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
+std::string_view failure_reason(TimeTextFailure failure) {
+    switch (failure) {
+    case TimeTextFailure::BeyondIntegerRange:
+        return "timestamp number conversion failed: out of range integral type conversion attempted";
+    case TimeTextFailure::BeyondCalendar:
+        return "timestamp conversion failed";
+    }
+    return "timestamp conversion failed";
+}
+
+std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t seconds, char* out) {
+    if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::unexpected(TimeTextFailure::BeyondIntegerRange);
+    }
+    if (seconds > kLastUtcSecond + kOffsetMargin) return std::unexpected(TimeTextFailure::BeyondCalendar);
+
+    // localtime_r need not read TZ itself; once is enough for a run.
+    static const bool zone_read = (tzset(), true);
+    (void)zone_read;
+
+    const auto instant = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr) return std::unexpected(TimeTextFailure::BeyondCalendar);
+    const std::int64_t offset_minutes = local.tm_gmtoff / 60;
+
+    // The clock time is computed from the whole-minute offset, not taken from `local`.
+    return write_clock_text(seconds, offset_minutes, out);
+}
+
+std::expected<std::size_t, TimeTextFailure> write_utc_time_text(std::uint64_t seconds, char* out) {
+    if (seconds > kLastUtcSecond) return std::unexpected(TimeTextFailure::BeyondCalendar);
+    return write_clock_text(seconds, 0, out);
 }
 
 std::expected<std::string, TimeTextFailure> local_time_text(std::uint64_t seconds) {

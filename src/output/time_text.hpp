@@ -29,6 +29,9 @@ inline constexpr std::size_t kMaxTimeTextLength = 25;
 // for the zone's offset at that instant, so daylight saving and historical offsets are exact.
 std::expected<std::size_t, TimeTextFailure> write_local_time_text(std::uint64_t seconds, char* out);
 
+// The same in UTC ("...Z"), for the machine-read formats; also refuses a date after 9999.
+std::expected<std::size_t, TimeTextFailure> write_utc_time_text(std::uint64_t seconds, char* out);
+
 // The same as a string.
 std::expected<std::string, TimeTextFailure> local_time_text(std::uint64_t seconds);
 

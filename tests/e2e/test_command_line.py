@@ -75,9 +75,11 @@ def test_empty_value_after_equals_is_the_empty_path_not_the_next_word(tmp_path):
 
 @pytest.mark.parametrize("args, message, tip, usage", [
     (["user", "list", "--json"], "error: unexpected argument '--json' found",
-     "  tip: root options go before the command word: admin-cli --json user list", "Usage: admin-cli user list"),
+     "  tip: root options go before the command word: admin-cli --json user list",
+     "Usage: admin-cli user list [OPTIONS]"),
     (["user", "list", "-j"], "error: unexpected argument '-j' found",
-     "  tip: root options go before the command word: admin-cli -j user list", "Usage: admin-cli user list"),
+     "  tip: root options go before the command word: admin-cli -j user list",
+     "Usage: admin-cli user list [OPTIONS]"),
     (["usr", "list"], "error: unexpected argument 'usr' found", "  tip: a similar subcommand exists: 'user'",
      "Usage: admin-cli [OPTIONS] <COMMAND>"),
     (["-s=1", "version"], "error: unexpected argument '-s=1' found", None, "Usage: admin-cli version"),

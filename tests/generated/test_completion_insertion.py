@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from shells import environment
+from shells import environment, fish_offers
 from terminal import Terminal
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
@@ -98,3 +98,14 @@ def test_no_second_end_of_options_is_inserted(shell, generated, config, gateway,
     params = complete_and_run(shell, generated, bin_dir, tmp_path, f"admin-cli -c {config} group delete -- ",
                               gateway, "admin.group.delete")
     assert params == {"group": "-x"}
+
+
+def test_fish_offers_and_inserts_no_positional_name_starting_with_dash(generated, config, gateway, bin_dir,
+                                                                       tmp_path):
+    # With "-x" left out, "plain" is the only candidate, so fish inserts it whole and the run
+    # deletes it; had fish offered "-x" too, it could insert neither, and no call would come.
+    gateway.store.groups = {"-x": [], "plain": []}
+    line = f"admin-cli -c {config} group delete "
+    assert fish_offers(generated, line, environment(bin_dir)) == ["plain"]
+    params = complete_and_run("fish", generated, bin_dir, tmp_path, line, gateway, "admin.group.delete")
+    assert params == {"group": "plain"}

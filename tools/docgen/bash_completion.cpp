@@ -45,22 +45,17 @@ std::string name_value_cases() {
     return out;
 }
 
-// One case branch per option with a fixed set of values; a comma-separated list is completed
-// item by item after the last comma.
-std::string choice_cases() {
+// One case branch per option whose values are a fixed list of words (formats, field names).
+std::string word_value_cases() {
     std::string out;
     for (const CommandEntry& command : command_table())
         for (const OptionEntry& option : command.options) {
-            if (option.choices.empty()) continue;
+            const std::vector<std::string> words = value_words(command, option);
+            if (words.empty()) continue;
             std::vector<std::string> patterns;
             for (const std::string& word : option_words(option)) patterns.push_back(pattern(command.path, word));
-            std::vector<std::string> choices(option.choices.begin(), option.choices.end());
-            out += "            " + alternatives(patterns) + ")\n";
-            out += option.comma_list
-                       ? "                mapfile -t COMPREPLY < <(compgen -P \"${cur%\"${cur##*,}\"}\" -W \"" +
-                             join(choices) + "\" -- \"${cur##*,}\")\n"
-                       : "                mapfile -t COMPREPLY < <(compgen -W \"" + join(choices) + "\" -- \"$cur\")\n";
-            out += "                return ;;\n";
+            out += "            " + alternatives(patterns) + ")\n                __admin_cli_words \"" + join(words) +
+                   "\"" + (takes_word_list(option) ? " list" : "") + "\n                return ;;\n";
         }
     return out;
 }
@@ -121,6 +116,14 @@ __admin_cli_names() {
         [[ $2 == operand && -z $ended && $name == -* ]] && quoted="-- $quoted"
         COMPREPLY+=("$quoted")
     done
+}
+
+# Offers the words in $1 that start with $cur; with $2 "list", after the last comma of a
+# comma-separated value.
+__admin_cli_words() {
+    local prefix=""
+    [[ $2 == list && $cur == *,* ]] && prefix=${cur%,*},
+    mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$1" -- "${cur#"$prefix"}")
 }
 
 __admin_cli_files() {
@@ -187,7 +190,8 @@ _admin_cli() {
                 __admin_cli_files
                 return ;;
 )sh" + name_value_cases() +
-           choice_cases() + "            " + value_patterns(is_value) + R"sh() return ;;  # a value shells cannot know
+           word_value_cases() + "            " + value_patterns(is_value) +
+           R"sh() return ;;  # a value shells cannot know
         esac
     fi
     $split && return

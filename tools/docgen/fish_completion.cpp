@@ -33,14 +33,6 @@ std::string names_argument(OperandKind kind, Place place = Place::OptionValue) {
     return " -a " + fish_word("(__admin_cli_names " + std::string{list} + operand + ")");
 }
 
-// " -a ..." offering an option's fixed values; a comma-separated list item by item.
-std::string choices_argument(const OptionEntry& option) {
-    std::string words;
-    for (const std::string_view choice : option.choices) words += (words.empty() ? "" : " ") + std::string{choice};
-    if (!option.comma_list) return " -a " + fish_word(words);
-    return " -a " + fish_word("(__fish_complete_list , \"string split ' ' '" + words + "'\")");
-}
-
 }  // namespace
 
 std::string fish_completion() {
@@ -66,9 +58,14 @@ std::string fish_completion() {
             if (option.short_name != '\0') line += std::string{" -s "} + option.short_name;
             line += " -l " + std::string{option.long_name};
             if (option.arity != Arity::Switch) {
-                line += option.kind == OperandKind::File ? " -r -F"
-                        : option.choices.empty()         ? " -x" + names_argument(option.kind)
-                                                         : " -x" + choices_argument(option);
+                line += option.kind == OperandKind::File ? " -r -F" : " -x" + names_argument(option.kind);
+                if (const auto words = value_words(command, option); !words.empty()) {
+                    std::string offered;
+                    for (const std::string& word : words) offered += (offered.empty() ? "" : " ") + word;
+                    line += takes_word_list(option)
+                                ? " -a " + fish_word("(__fish_complete_list , \"string split ' ' '" + offered + "'\")")
+                                : " -a " + fish_word(offered);
+                }
                 for (const std::string& word : option_words(option))
                     value_cases += " " + fish_word(std::string{command.path} + ":" + word);
             }

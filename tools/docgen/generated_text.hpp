@@ -28,4 +28,11 @@ std::vector<CommandView> command_views();
 // "-c, --config" style names of an option as a shell sees them: "-c", "--config".
 std::vector<std::string> option_words(const OptionEntry& option);
 
+// The words a shell offers for the value of `option` of `command`, known when the files are
+// made: the output formats, or the fields of the records a list command prints ("-login" too
+// for a sort key). Empty for other values.
+std::vector<std::string> value_words(const CommandEntry& command, const OptionEntry& option);
+// True when the option's value is a comma-separated list of its value words.
+bool takes_word_list(const OptionEntry& option);
+
 }  // namespace admin_cli::docgen

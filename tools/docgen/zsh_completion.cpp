@@ -29,13 +29,6 @@ std::string value_action(OperandKind kind, Place place = Place::OptionValue) {
     return "__admin_cli_names " + std::string{list} + (place == Place::Operand ? " operand" : "");
 }
 
-// The action that offers an option's fixed values; a comma-separated list item by item.
-std::string choice_action(const OptionEntry& option) {
-    std::string words;
-    for (const std::string_view choice : option.choices) words += (words.empty() ? "" : " ") + std::string{choice};
-    return option.comma_list ? "_values -s , " + zsh_quoted(option.value_name) + " " + words : "(" + words + ")";
-}
-
 std::string function_name(const CommandEntry& command) {
     std::string name = "_admin-cli";
     if (!command.path.empty()) name += '_';
@@ -43,7 +36,15 @@ std::string function_name(const CommandEntry& command) {
     return name;
 }
 
-std::string option_argument(const OptionEntry& option) {
+// The action for a value from a fixed list of words; a comma-separated list for --columns.
+std::string words_action(const CommandEntry& command, const OptionEntry& option) {
+    std::string words;
+    for (const std::string& word : value_words(command, option)) words += (words.empty() ? "" : " ") + word;
+    if (takes_word_list(option)) return "_values -s , " + zsh_quoted(option.value_name) + " " + words;
+    return "(" + words + ")";
+}
+
+std::string option_argument(const CommandEntry& command, const OptionEntry& option) {
     const std::vector<std::string> words = option_words(option);
     const bool takes_value = option.arity != Arity::Switch;
     std::string exclusion = "(";
@@ -62,7 +63,7 @@ std::string option_argument(const OptionEntry& option) {
     out += "'[" + zsh_quoted(option.summary) + "]";
     if (takes_value) {
         out += ":" + zsh_quoted(option.value_name) + ":";
-        out += option.choices.empty() ? value_action(option.kind) : choice_action(option);
+        out += value_words(command, option).empty() ? value_action(option.kind) : words_action(command, option);
     }
     return out + "'";
 }
@@ -72,7 +73,7 @@ std::string function_for(const CommandView& view) {
     std::string out = function_name(command) + "() {\n";
     if (view.is_group()) out += "    local curcontext=\"$curcontext\" state line\n";
     out += std::string{"    _arguments "} + (view.is_group() ? "-C " : "") + "-s -S \\\n";
-    for (const OptionEntry& option : command.options) out += "        " + option_argument(option) + " \\\n";
+    for (const OptionEntry& option : command.options) out += "        " + option_argument(command, option) + " \\\n";
     out += "        '(- *)'{-h,--help}'[Print help]'";
     // An argument that an option can stand in for is optional ("::").
     for (const PositionalEntry& positional : command.positionals)

@@ -22,6 +22,12 @@ Args with(Command command, bool json = false, bool silent = false, std::string c
     return args;
 }
 
+Args in_format(OutputFormat format, Command command) {
+    Args args = with(std::move(command));
+    args.output = format;
+    return args;
+}
+
 struct ParseCase {
     std::vector<std::string> argv;
     Args expected;
@@ -78,6 +84,18 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"user", "issue-app-token", "-u", "--service=x"}),
          with(IssueAppTokenCommand{"--service=x", {}, std::nullopt})},
         {words({"user", "delete", ""}), with(DeleteUserCommand{""})},
+        // Output formats; -o json is -j.
+        {words({"-o", "json", "user", "list"}), with(ListUsersCommand{}, true)},
+        {words({"-j", "--output=json", "group", "list"}), with(ListGroupsCommand{}, true)},
+        {words({"-o", "table", "test"}), with(TestCommand{})},
+        {words({"-o", "tsv", "user", "issue-app-token", "-u", "a"}),
+         in_format(OutputFormat::Tsv, IssueAppTokenCommand{"a", {}, std::nullopt})},
+        {words({"--output", "csv", "user", "list", "--columns", "login,kind", "--no-headers", "--sort-by", "-login",
+                "--sort-by", "kind", "--where", "kind=svc", "--where", "login!=ci-*", "--raw-cells"}),
+         in_format(OutputFormat::Csv,
+                   ListUsersCommand{{"login,kind", true, {"-login", "kind"}, {"kind=svc", "login!=ci-*"}, true}})},
+        {words({"-o", "name", "app", "list", "--sort-by=name"}),
+         in_format(OutputFormat::Name, ListAppsCommand{{std::nullopt, false, {"name"}, {}, false}})},
         // Root options.
         {words({"-j", "user", "list"}), with(ListUsersCommand{}, true)},
         {words({"-s", "--json", "test"}), with(TestCommand{}, true, true)},
@@ -183,6 +201,17 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
          "error: the argument '--prune' cannot be used with '--plan'", "Usage: admin-cli apply"},
         {words({"apply", "a.toml", "b.toml"}), 2, "error: unexpected argument 'b.toml' found", ""},
         {words({"plan", "s.toml", "--yes"}), 2, "error: unexpected argument '--yes' found", ""},
+        {words({"-o", "xml", "user", "list"}), 2,
+         "error: invalid value 'xml' for '--output <FORMAT>': expected one of table, json, jsonl, csv, tsv, name",
+         "Usage: admin-cli [OPTIONS] <COMMAND>"},
+        {words({"-o", "csv", "test"}), 2, "error: the output format 'csv' does not fit 'test'; it writes table, json",
+         "Usage: admin-cli test"},
+        {words({"-o", "jsonl", "doctor"}), 2, "error: the output format 'jsonl' does not fit 'doctor'", ""},
+        {words({"-j", "-o", "tsv", "app", "list"}), 2,
+         "error: the argument '--json' cannot be used with '--output tsv'", ""},
+        {words({"user", "list", "-o", "csv"}), 2, "error: unexpected argument '-o' found",
+         "tip: root options go before the command word: admin-cli -o csv user list"},
+        {words({"group", "create", "g", "--columns", "name"}), 2, "error: unexpected argument '--columns' found", ""},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
@@ -247,6 +276,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "      --all-contexts     Run against every context of the settings file\n"
               "  -s, --silent\n"
               "  -j, --json             Output in JSON format\n"
+              "  -o, --output <FORMAT>  Output format: table, json, jsonl, csv, tsv or name\n"
               "  -h, --help             Print help\n");
     const auto token = std::get<ParseExit>(parse_command_line(words({"user", "issue-app-token", "--help"})));
     EXPECT_NE(token.out.find("-a, --app <APPS>   List of application HOST NAMES\n"), std::string::npos) << token.out;

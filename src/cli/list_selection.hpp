@@ -1,0 +1,24 @@
+#pragma once
+// The list commands' options (--columns, --sort-by, --where, --no-headers, --raw-cells) and -o
+// turned into how the list is written, checked against the fields of the records it lists.
+
+#include "command/args.hpp"
+#include "output/present.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace admin_cli {
+
+// The usage error's text when a list command names a field its records lack or writes a
+// malformed condition; nothing when the command line is sound. Called by the parser.
+std::optional<std::string> check_list_options(const Args& args);
+
+// For the list command at `command_path` ("user list"); `args` passed the check above.
+ListPresentation list_presentation(const Args& args, std::string_view command_path);
+
+// Whether cells need the spreadsheet prefix and the terminal-safe form for this run.
+CellSafety cell_safety(const ListOptions& options);
+
+}  // namespace admin_cli
