@@ -293,7 +293,12 @@ PasteContext paste_context(const Args& args) {
 
 // The bound of the whole walk: as given, or twice the configured time-out.
 Duration walk_bound(const DoctorCommand& command, const ClientConfig& config) {
-    if (command.max_time) return parse_duration_text(*command.max_time);
+    if (command.max_time) {
+        // A bare number is seconds, as in the configuration's time-out.
+        const std::string& text = *command.max_time;
+        const bool number = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
+        return number ? duration_from_seconds(std::strtod(text.c_str(), nullptr)) : parse_duration_text(text);
+    }
     const std::uint64_t nanoseconds = std::uint64_t{config.timeout.nanoseconds} * 2;
     return {config.timeout.seconds * 2 + nanoseconds / 1'000'000'000,
             static_cast<std::uint32_t>(nanoseconds % 1'000'000'000)};

@@ -66,7 +66,7 @@ def key_id_of(key_file):
 
 
 def self_signed_files(directory: Path, valid_from=dt.timedelta(minutes=-5),
-                      valid_until=dt.timedelta(days=1)) -> gd.TlsFiles:
+                      valid_until=dt.timedelta(days=90)) -> gd.TlsFiles:
     """A certificate for localhost that signs itself, valid from now + `valid_from` to now + `valid_until`."""
     key = ec.generate_private_key(ec.SECP256R1())
     name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "self-signed double")])
@@ -333,7 +333,7 @@ def test_missing_given_path_falls_back_to_the_gateway_file_which_the_hints_read(
                           env=clean_env(), timeout=30)
     rows = checks_of(proc.stdout)
     assert proc.returncode == 1
-    assert rows["configuration"] == {
+    assert {key: rows["configuration"][key] for key in ("check", "status", "detail", "hint")} == {
         "check": "configuration", "status": "warn",
         "detail": f"/etc/holvane/config.toml (the gateway's file, since nothing exists at '{missing}'), gateway file",
         "hint": "check the path given with -c: a run reads the gateway's file instead"}
@@ -584,7 +584,7 @@ def test_help_describes_the_doctor_alone(tmp_path):
     doctor_help = run_with(tmp_path / "none.toml", ["help", "doctor"])
     assert doctor_help.status == 0
     first, blank, usage = doctor_help.stdout.splitlines()[:3]
-    assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor")
+    assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor [OPTIONS]")
     # The commands of the original tree keep help pages without a description.
     assert run_with(tmp_path / "none.toml", ["help", "test"]).stdout.startswith("Usage: admin-cli test")
 

@@ -4,7 +4,6 @@ import datetime as dt
 import json
 import os
 import re
-import shlex
 import subprocess
 import time
 from pathlib import Path
@@ -105,7 +104,8 @@ def test_pasted_config_check_reads_the_file_the_doctor_read(tmp_path):
     env = {"SSL_CERT_DIR": str(tmp_path)}
     status, rows = doctor(config, env)
     [command] = pasted_commands(rows["configuration"]["hint"])
-    assert command == f"SSL_CERT_DIR={tmp_path} admin-cli -c {shlex.quote(str(config))} config check"
+    quoted = "'" + str(config).replace("'", "'\\''") + "'"
+    assert command == f"SSL_CERT_DIR={tmp_path} admin-cli -c {quoted} config check"
     pasted = run_pasted(command, env)
     run = run_with(config, ["test"], env=env)
     assert status == pasted.returncode == run.status == 1
