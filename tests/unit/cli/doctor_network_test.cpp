@@ -152,7 +152,7 @@ class DoctorNetworkRows : public ::testing::Test {
 
 TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
     const std::string refused = "the gateway refused key KEYID or the address 192.0.2.1: ";
-    const std::string clock = "the gateway's clock is ";
+    const std::string clock = "the gateway's clock ";
     const Case cases[] = {
         {"connection refused",
          refused_connection(std::errc::connection_refused, "Connection refused"),
