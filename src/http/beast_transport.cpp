@@ -475,7 +475,8 @@ class Exchange {
         if (is_redirect(reply.status)) reply.location = reader.location();
         if (reply.status != 200) {
             // The debug log shows what the doctor shows of such a body.
-            if (detailed_ || log_enabled(LogLevel::Debug)) {
+            const bool final_reply = !is_redirect(reply.status) || reply.location.empty();
+            if (final_reply && (detailed_ || log_enabled(LogLevel::Debug))) {
                 co_await read_excerpt(stream, buffer, reader);
                 log_excerpt();
             }
