@@ -6,12 +6,14 @@
 #include "cli/run_setup.hpp"
 #include "config/config_shape.hpp"
 #include "config/config_warnings.hpp"
+#include "config/duration_value.hpp"
 #include "config/load.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
 #include "rpc/admin_api.hpp"
 #include "http/http_transport.hpp"
 #include "http/proxy.hpp"
+#include "http/transport_failure.hpp"
 #include "rpc/rpc_client.hpp"
 #include "rpc/rpc_envelope.hpp"
 #include "url/url.hpp"
@@ -20,9 +22,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace admin_cli {
@@ -40,15 +45,34 @@ std::string failure_text(const CoreError& error) {
 
 // Why a configuration could not be used; for a file of neither shape, what each shape's
 // reader found wrong and where, as `config check` says it.
-CheckRow configuration_failure(const CoreError& error) {
+CheckRow configuration_failure(const CoreError& error, const PasteContext& paste) {
     const bool not_found = dynamic_cast<const ConfigNotFound*>(&error) != nullptr;
     std::string detail = failure_text(error);
     if (const auto* shape_error = dynamic_cast<const ConfigShapeError*>(&error)) {
         for (const ConfigReason& reason : shape_error->reasons()) detail += "; " + reason_text(reason);
     }
     return fail("configuration", std::move(detail),
-                not_found ? "create a client file with url and key_file, or name one with -c"
-                          : "correct the file; `admin-cli config check` reads it as a run does");
+                not_found
+                    ? "create a client file with url and key_file, or name one with -c"
+                    : "correct the file; " + pasteable_command(paste, "config check") + " reads it as a run does");
+}
+
+std::string resolved_directory(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(directory.c_str(), nullptr), &std::free};
+    return resolved ? std::string{resolved.get()} : directory;
+}
+
+// What `config check` warns about, but a relative key file only where it does not lie next to
+// the file read: with the gateway's file read in place of the one given, or through a link.
+std::vector<ConfigWarning> surprising_warnings(const LoadedConfiguration& loaded) {
+    std::vector<ConfigWarning> warnings = config_warnings(loaded);
+    // The relative key file's warning comes first whenever it is given.
+    const bool relative = loaded.written_key && !loaded.written_key->starts_with('/');
+    if (relative && !warnings.empty() && loaded.directory == resolved_directory(loaded.file))
+        warnings.erase(warnings.begin());
+    return warnings;
 }
 
 CheckRow configuration_row(const Args& args, const LoadedConfiguration& loaded) {
@@ -69,12 +93,13 @@ CheckRow configuration_row(const Args& args, const LoadedConfiguration& loaded) 
                                                      ": a run reads the gateway's file instead";
     }
     // What `config check` warns about: a run goes on, but it is probably a mistake.
-    const std::vector<ConfigWarning> warnings = config_warnings(loaded);
+    const std::vector<ConfigWarning> warnings = surprising_warnings(loaded);
     for (const ConfigWarning& warning : warnings) row.detail += "; " + warning.key_path + ": " + warning.text;
     if (!warnings.empty() && row.status == CheckStatus::Ok) {
         row.status = CheckStatus::Warn;
-        row.hint = "a run works with this, but it is probably a mistake: correct it in " + loaded.file;
+        row.hint = "the file reads well, but this is probably a mistake: correct it in " + loaded.file;
     }
+    row.values = {{"file", loaded.file}, {"shape", std::string{shape_name(loaded.shape)}}};
     return row;
 }
 
@@ -82,6 +107,7 @@ struct Endpoint {
     CheckRow row;
     std::optional<Url> url;
     std::string proxy_variable;
+    bool proxy_credentials = false;
 };
 
 // The NO_PROXY entry that keeps `url` from the proxy it would otherwise take, or empty.
@@ -120,7 +146,8 @@ Endpoint endpoint_row(const LoadedConfiguration& loaded, const ProxyEnvironment&
                          ? "correct that listener's bind, or write a client file with url and name it with -c"
                          : "set url to the gateway's base URL, such as https://127.0.0.1:8443"),
                 std::nullopt,
-                {}};
+                {},
+                false};
     }
     try {
         const std::optional<Proxy> proxy = select_proxy(proxies, url);
@@ -128,14 +155,24 @@ Endpoint endpoint_row(const LoadedConfiguration& loaded, const ProxyEnvironment&
                                   : std::string{"direct connection"};
         if (const std::string entry = exempting_entry(proxies, url); !entry.empty())
             route += " (NO_PROXY's entry \"" + entry + "\" exempts the host)";
-        return {{"endpoint", CheckStatus::Ok, url.text() + origin + ", " + route, {}},
-                url,
-                proxy ? proxy->variable : std::string{}};
+        Endpoint endpoint{{"endpoint", CheckStatus::Ok, url.text() + origin + ", " + route, {}},
+                          url,
+                          proxy ? proxy->variable : std::string{},
+                          proxy && !proxy->authorization.empty()};
+        CheckValue proxy_used{"proxy", {}};
+        CheckValue proxy_variable{"proxy_variable", {}};
+        if (proxy) {
+            proxy_used.value = proxy->address.text();
+            proxy_variable.value = proxy->variable;
+        }
+        endpoint.row.values = {{"url", url.text()}, std::move(proxy_used), std::move(proxy_variable)};
+        return endpoint;
     } catch (const CoreError& error) {
         return {fail("endpoint", url.text() + origin + ", proxy: " + error.text(),
                      "correct or unset that variable; only http:// proxies are supported"),
                 std::nullopt,
-                {}};
+                {},
+                false};
     }
 }
 
@@ -227,15 +264,60 @@ KeyCheck key_file_row(const ClientConfig& config) {
     return check;
 }
 
-DoctorReport finish(const std::vector<CheckRow>& rows, bool json) {
-    DoctorReport report{present_checks(rows, json), false};
+DoctorReport finish(const std::vector<CheckRow>& rows, const Args& args) {
+    DoctorReport report;
     for (const auto& row : rows) report.failed = report.failed || row.status == CheckStatus::Fail;
+    const auto call =
+        std::find_if(rows.begin(), rows.end(), [](const CheckRow& row) { return row.check == "admin call"; });
+    const RunOutlook outlook = report.failed                                           ? RunOutlook::Fails
+                               : call != rows.end() && call->status == CheckStatus::Ok ? RunOutlook::Works
+                                                                                       : RunOutlook::NotTried;
+    if (!args.silent) report.text = present_checks(rows, outlook, args.json);
     return report;
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The variables a run reads that change where and how it connects, as the doctor was given them.
+PasteContext paste_context(const Args& args) {
+    PasteContext context;
+    if (args.config != kDefaultConfigPath) context.config_path = args.config;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY", "SSL_CERT_FILE", "SSL_CERT_DIR"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            context.environment.emplace_back(name, value);
+    }
+    return context;
+}
+
+// The bound of the whole walk: as given, or twice the configured time-out.
+Duration walk_bound(const DoctorCommand& command, const ClientConfig& config) {
+    if (command.max_time) {
+        // A bare number is seconds, as in the configuration's time-out.
+        const std::string& text = *command.max_time;
+        const bool number = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
+        return number ? duration_from_seconds(std::strtod(text.c_str(), nullptr)) : parse_duration_text(text);
+    }
+    const std::uint64_t nanoseconds = std::uint64_t{config.timeout.nanoseconds} * 2;
+    return {config.timeout.seconds * 2 + nanoseconds / 1'000'000'000,
+            static_cast<std::uint32_t>(nanoseconds % 1'000'000'000)};
+}
+
+Clock::duration as_clock_span(Duration span) {
+    constexpr std::uint64_t century = 100ull * 365 * 24 * 3600;
+    if (span.seconds >= century) return std::chrono::hours(24 * 365 * 100);
+    return std::chrono::seconds(span.seconds) + std::chrono::nanoseconds(span.nanoseconds);
 }
 
 }  // namespace
 
-DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
+DoctorReport run_doctor(const Args& args, const DoctorCommand& command, boost::asio::io_context& io) {
+    const Clock::time_point started = Clock::now();
+    const PasteContext paste = paste_context(args);
     std::vector<CheckRow> rows;
     // First, so that a report on one of several gateways says which one it is about.
     if (!args.target.context.empty())
@@ -244,30 +326,43 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     try {
         loaded = load_run_configuration(args);
     } catch (const CoreError& error) {
-        rows.push_back(configuration_failure(error));
+        rows.push_back(configuration_failure(error, paste));
+        rows.back().time = since(started);
         append_skipped(rows, {"endpoint", "key file"}, "needs the configuration");
         append_skipped_network_rows(rows, "needs the configuration");
-        return finish(rows, args.json);
+        return finish(rows, args);
     }
+    const Duration bound = walk_bound(command, loaded.config);
+    const Clock::time_point walk_deadline = started + as_clock_span(bound);
     rows.push_back(configuration_row(args, loaded));
+    rows.back().time = since(started);
 
+    Clock::time_point step_started = Clock::now();
     const ProxyEnvironment proxies = read_proxy_environment();
     Endpoint endpoint = endpoint_row(loaded, proxies);
     rows.push_back(endpoint.row);
+    rows.back().time = since(step_started);
+    step_started = Clock::now();
     KeyCheck key = key_file_row(loaded.config);
     rows.push_back(key.row);
+    rows.back().time = since(step_started);
     if (!endpoint.url) {
         append_skipped_network_rows(rows, "needs the endpoint");
-        return finish(rows, args.json);
+        return finish(rows, args);
     }
 
     TransportTrace trace;
     // Each step gets the whole time-out, so that a slow one is measured rather than cut short; the
-    // rows then judge the steps together against the time-out, as a run would.
+    // rows then judge the steps together against the time-out, as a run would. The walk as a
+    // whole ends at its own bound.
     trace.timeout_per_step = true;
-    trace.single_request = true;
+    trace.walk_deadline = walk_deadline;
     NetworkFacts facts{trace,         endpoint.url->is_https(), key.signer.has_value(), std::nullopt, {}, loaded,
                        *endpoint.url, endpoint.proxy_variable};
+    facts.paste = paste;
+    facts.proxy_credentials = endpoint.proxy_credentials;
+    facts.max_time_text = seconds_text(bound);
+    step_started = Clock::now();
     try {
         if (key.signer) {
             facts.key_id = key.signer->key_id();
@@ -287,8 +382,11 @@ DoctorReport run_doctor(const Args& args, boost::asio::io_context& io) {
     } catch (const CoreError& error) {
         facts.error = error;
     }
+    facts.call_time = since(step_started);
+    facts.cut_short = trace.timed_out && Clock::now() >= walk_deadline;
+    facts.now = std::chrono::system_clock::now();
     for (auto& row : network_rows(facts)) rows.push_back(std::move(row));
-    return finish(rows, args.json);
+    return finish(rows, args);
 }
 
 }  // namespace admin_cli

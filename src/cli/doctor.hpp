@@ -1,7 +1,8 @@
 #pragma once
 // `doctor`: walks the path a run takes (configuration, endpoint, key file, name resolution,
 // connection, TLS, one signed admin.test, the gateway's clock) and says at each step what it
-// found, or why the path ends there. It writes no file and sends at most one request.
+// found, or why the path ends there. It writes no file and sends one signed request, following
+// its redirects as a run does.
 
 #include "command/args.hpp"
 
@@ -18,6 +19,7 @@ struct DoctorReport {
     bool failed = false;  // some check failed: exit status 1
 };
 
-DoctorReport run_doctor(const Args& args, boost::asio::io_context& io);
+// With -s the text is empty: the status alone tells.
+DoctorReport run_doctor(const Args& args, const DoctorCommand& command, boost::asio::io_context& io);
 
 }  // namespace admin_cli

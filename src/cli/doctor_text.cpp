@@ -1,7 +1,5 @@
 #include "cli/doctor_text.hpp"
 
-#include "http/transport_trace.hpp"
-
 #include <algorithm>
 
 namespace admin_cli {
@@ -31,10 +29,6 @@ std::size_t authority_start(std::string_view url) {
     return 0;
 }
 
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
-
 }  // namespace
 
 std::string without_user_info(std::string_view url) {
@@ -45,11 +39,28 @@ std::string without_user_info(std::string_view url) {
     return std::string{url.substr(0, start)} + "***" + std::string{url.substr(start + at)};
 }
 
-std::string peer_words(std::string_view text) {
-    if (text.size() <= kPeerExcerptLimit) return std::string{text};
-    std::size_t cut = kPeerExcerptLimit;
-    while (cut > 0 && is_continuation(text[cut])) --cut;
-    return std::string{text.substr(0, cut)} + "\u2026";
+std::string shell_quoted(std::string_view text) {
+    static constexpr std::string_view plain = "+-./:=@_,%";
+    const bool as_is = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               plain.find(c) != std::string_view::npos;
+    });
+    if (as_is) return std::string{text};
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string{"'\\''"} : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string pasteable_command(const PasteContext& context, std::string_view words, std::string_view log_level) {
+    std::string line;
+    if (!log_level.empty()) line += "HOLVANE_LOG=" + std::string{log_level} + " ";
+    for (const auto& [name, value] : context.environment) {
+        const bool secret = without_user_info(value) != value;
+        line += name + "=" + (secret ? "\"$" + name + "\"" : shell_quoted(value)) + " ";
+    }
+    line += "admin-cli";
+    if (context.config_path) line += " -c " + shell_quoted(*context.config_path);
+    return "`" + line + " " + std::string{words} + "`";
 }
 
 }  // namespace admin_cli

@@ -107,8 +107,8 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
                           // The check stops after the configuration: no key is read or made.
                           [&](const CheckConfigCommand&) { return CommandOutcome{check_configuration(args)}; },
                           // The doctor reports failures as rows of its own; its status says whether any failed.
-                          [&](const DoctorCommand&) {
-                              DoctorReport report = run_doctor(args, io);
+                          [&](const DoctorCommand& command) {
+                              DoctorReport report = run_doctor(args, command, io);
                               return CommandOutcome{std::move(report.text), report.failed ? 1 : 0};
                           },
                           // These make several calls over one client and choose their own status.

@@ -92,6 +92,7 @@ struct CheckConfigCommand {
     friend bool operator==(const CheckConfigCommand&, const CheckConfigCommand&) = default;
 };
 struct DoctorCommand {
+    std::optional<std::string> max_time;  // the bound of the whole walk, as a duration text
     friend bool operator==(const DoctorCommand&, const DoctorCommand&) = default;
 };
 

@@ -163,6 +163,14 @@ constexpr OptionEntry kPlanOptions[] = {
      .kind = OperandKind::File},
 };
 
+constexpr OptionEntry kDoctorOptions[] = {
+    {.long_name = "max-time",
+     .value_name = "DURATION",
+     .arity = Arity::One,
+     .help = "Bound the whole walk (default: twice the configured time-out)",
+     .summary = "End the whole walk after this long, such as 5s or 1m; the default is twice the configured time-out"},
+};
+
 constexpr PositionalEntry kStateFileOrPlan[] = {
     {.value_name = "FILE", .summary = "the state file", .kind = OperandKind::File, .unless = "plan"}};
 constexpr OptionEntry kApplyOptions[] = {
@@ -350,7 +358,8 @@ constexpr CommandEntry kCommands[] = {
      .summary = "Check each step a run takes and say where and why it fails",
      .description = "Walks a run's steps, sending at most one signed admin.test: one row per check, a hint for "
                     "each problem, status 1 when a check fails",
-     .build = [](const CommandValues&) { return Command{DoctorCommand{}}; }},
+     .options = kDoctorOptions,
+     .build = [](const CommandValues& v) { return Command{DoctorCommand{optional_text(v, "max-time")}}; }},
     {.path = "export",
      .summary = "Print the groups, their members and the service users as a state file",
      .build = [](const CommandValues&) { return Command{ExportCommand{}}; }},

@@ -9,6 +9,7 @@
 #include "core/secret.hpp"
 #include "http/http_reply.hpp"
 #include "http/name_lookup.hpp"
+#include "http/peer_words.hpp"
 #include "http/redirect_rule.hpp"
 #include "http/transport_failure.hpp"
 #include "tls/peer_certificate.hpp"
@@ -189,6 +190,12 @@ std::chrono::milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
+// The size of a body of which at most kPeerExcerptLimit + 1 bytes were read.
+std::string excerpt_size_text(const std::string& excerpt) {
+    return excerpt.size() <= kPeerExcerptLimit ? std::to_string(excerpt.size())
+                                               : "more than " + std::to_string(kPeerExcerptLimit);
+}
+
 std::string endpoint_text(const tcp::endpoint& endpoint) {
     const auto address = endpoint.address();
     const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
@@ -256,6 +263,7 @@ class Exchange {
 
     asio::awaitable<HttpResponse> run(const HttpRequest& request) {
         for (int redirects = 0;; ++redirects) {
+            const auto hop_started = Clock::now();
             Reply reply = co_await send_once(request);
             if (!is_redirect(reply.status) || reply.location.empty())
                 co_return HttpResponse{reply.status, std::move(reply.body)};
@@ -265,6 +273,7 @@ class Exchange {
             Url next = follow(reply, request.method);
             log_record(LogLevel::Info, log_target, "Following redirect",
                        {{"status", std::to_string(reply.status)}, {"url", next.text()}});
+            trace_.redirects.push_back({reply.status, next.text(), since(hop_started)});
             url_ = std::move(next);
         }
     }
@@ -481,11 +490,16 @@ class Exchange {
         trace_.received_at = std::chrono::system_clock::now();
         trace_.reply_time = since(started);
         if (is_redirect(reply.status)) trace_.location = reader.location();
-        if (is_redirect(reply.status) && !trace_.single_request) reply.location = reader.location();
+        if (is_redirect(reply.status)) reply.location = reader.location();
         if (reply.status != 200) {
             // The status is the gateway's word; what it means for the request is the caller's.
             request_in_flight_ = false;
-            if (detailed_) co_await read_excerpt(stream, buffer, reader);
+            // The debug log shows what the doctor shows of such a body.
+            const bool final_reply = !is_redirect(reply.status) || reply.location.empty();
+            if (final_reply && (detailed_ || log_enabled(LogLevel::Debug))) {
+                co_await read_excerpt(stream, buffer, reader);
+                log_excerpt();
+            }
             co_return reply;  // its body unread, the connection is not used again
         }
         try {
@@ -516,8 +530,8 @@ class Exchange {
             co_await read_until(
                 stream, buffer,
                 [&](std::string_view& input) {
-                    if (first_bytes.size() < kPeerExcerptLimit && input.size() > noted)
-                        first_bytes.append(input.substr(noted, kPeerExcerptLimit - first_bytes.size()));
+                    if (first_bytes.size() <= kPeerExcerptLimit && input.size() > noted)
+                        first_bytes.append(input.substr(noted, kPeerExcerptLimit + 1 - first_bytes.size()));
                     const bool done = reader.read_head(input);
                     noted = input.size();
                     return done;
@@ -529,20 +543,26 @@ class Exchange {
         }
     }
 
-    // The start of a body that is not read otherwise, at most kPeerExcerptLimit bytes, for the
-    // trace. It ends early and quietly wherever the body does or breaks; the status stands.
+    // The start of a body that is not read otherwise, at most kPeerExcerptLimit + 1 bytes, for
+    // the trace. It ends early and quietly wherever the body does or breaks; the status stands.
     template <class Stream>
     asio::awaitable<void> read_excerpt(Stream& stream, boost::beast::flat_buffer& buffer, HttpReplyReader& reader) {
-        reader.keep_only_body_start(kPeerExcerptLimit);
+        reader.keep_only_body_start(kPeerExcerptLimit + 1);
         try {
             co_await read_until(
                 stream, buffer,
                 [&](std::string_view& input) {
-                    return reader.read_body(input) || reader.body_size() >= kPeerExcerptLimit;
+                    return reader.read_body(input) || reader.body_size() > kPeerExcerptLimit;
                 },
                 [&] { reader.end_of_input(); });
         } catch (const std::exception&) {}
         trace_.peer_excerpt = reader.take_body();
+    }
+
+    // The body's size when it was read whole, or "more than 200" when only its start was.
+    void log_excerpt() const {
+        log_record(LogLevel::Debug, log_target, "Reply body start",
+                   {{"bytes", excerpt_size_text(trace_.peer_excerpt)}, {"excerpt", peer_words(trace_.peer_excerpt)}});
     }
 
     asio::io_context& io_;
@@ -582,9 +602,12 @@ class BeastTransport final : public HttpTransport {
         HttpResponse response;
         drive(std::move(url),
               [&](Exchange& exchange) -> asio::awaitable<void> { response = co_await exchange.run(request); });
+        // A body that is not returned counts what was read of it (its start, at debug).
+        const TransportTrace& seen = trace_ != nullptr ? *trace_ : own_trace_;
         log_record(LogLevel::Info, log_target, "Received response",
                    {{"status", std::to_string(response.status)},
-                    {"bytes", std::to_string(response.body.size())},
+                    {"bytes", response.status == 200 ? std::to_string(response.body.size())
+                                                     : excerpt_size_text(seen.peer_excerpt)},
                     {"elapsed_ms", std::to_string(since(started).count())}});
         return response;
     }
@@ -605,8 +628,8 @@ class BeastTransport final : public HttpTransport {
     // cause beside them for the log.
     template <class Work>
     void drive(Url url, Work work) {
-        TransportTrace local;
-        TransportTrace& trace = trace_ != nullptr ? *trace_ : local;
+        own_trace_ = TransportTrace{};
+        TransportTrace& trace = trace_ != nullptr ? *trace_ : own_trace_;
         // Idle longer than the time-out (the process was stopped, say), a kept connection may
         // have been given up at the gateway's end without this end seeing it yet.
         if (connection_ && Clock::now() - connection_->idle_since >= to_chrono(timeout_)) connection_.reset();
@@ -614,7 +637,9 @@ class BeastTransport final : public HttpTransport {
         std::optional<Exchange> exchange;
         bool ended = false;
         const auto arm = [&] {
-            deadline.expires_after(to_chrono(timeout_));
+            auto expiry = Clock::now() + to_chrono(timeout_);
+            if (trace.walk_deadline) expiry = std::min(expiry, *trace.walk_deadline);
+            deadline.expires_at(expiry);
             deadline.async_wait([&](boost::system::error_code ec) {
                 // Its handler may already be queued when the exchange ends (after a stop of
                 // the process, say): the deadline belongs to that exchange and ends with it.
@@ -684,6 +709,7 @@ class BeastTransport final : public HttpTransport {
     ProxyEnvironment proxies_;
     TransportTrace* trace_;
     std::optional<TrustSource> trust_;
+    TransportTrace own_trace_;  // the exchange's steps when the caller does not ask for them
     std::optional<ssl::context> tls_context_;
     // After the context, which its TLS stream uses: destroyed first.
     std::optional<Connection> connection_;

@@ -23,12 +23,20 @@ struct TlsSession {
     std::string cipher;   // "TLS_AES_256_GCM_SHA384"
 };
 
+// A redirect that the exchange followed: its status, where it led and how long that hop took
+// (its connection and its reply; a redirect's connection is never kept for the next hop).
+struct FollowedRedirect {
+    unsigned status = 0;
+    std::string url;
+    std::chrono::milliseconds time{};
+};
+
 struct TransportTrace {
     // Set by the caller before the exchange: restart the time-out at each step instead of
     // bounding the whole exchange, so that each step is measured on its own.
     bool timeout_per_step = false;
-    // Also set by the caller: a redirect comes back as the reply instead of being followed.
-    bool single_request = false;
+    // Also set by the caller: no step's time-out runs past this instant, whatever the time-out.
+    std::optional<std::chrono::steady_clock::time_point> walk_deadline;
 
     // The host the steps below reach: the gateway's, or the proxy's when one carries the call.
     std::string peer_host;
@@ -49,9 +57,10 @@ struct TransportTrace {
     std::string date;                                   // its Date field, or empty
     std::chrono::system_clock::time_point received_at;  // the local clock when that head arrived
     std::chrono::milliseconds reply_time{};             // from sending to the reply's head
-    std::string location;  // a redirect's Location field, raw: the doctor judges what a run would do
-    // The peer's own words, raw and at most kPeerExcerptLimit bytes: the start of a non-200
-    // reply's body, or of an answer that is not HTTP at all.
+    std::string location;                     // a redirect's Location field, raw: the doctor judges what a run would do
+    std::vector<FollowedRedirect> redirects;  // those followed before the final reply
+    // The peer's own words, raw and at most kPeerExcerptLimit + 1 bytes (the one more shows that
+    // the words go on): the start of a non-200 reply's body, or of an answer that is not HTTP.
     std::string peer_excerpt;
 
     // Where it stopped and why, as values to decide on...

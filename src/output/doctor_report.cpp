@@ -31,25 +31,42 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
-// "8 checks: 6 ok, 1 warn, 1 fail", counting only the statuses that occur.
-std::string summary_line(const std::vector<CheckRow>& rows) {
+constexpr CheckStatus kStatuses[] = {CheckStatus::Ok, CheckStatus::Warn, CheckStatus::Fail, CheckStatus::Skip};
+
+std::ptrdiff_t count_of(const std::vector<CheckRow>& rows, CheckStatus status) {
+    return std::count_if(rows.begin(), rows.end(), [&](const CheckRow& row) { return row.status == status; });
+}
+
+std::string_view outlook_text(RunOutlook outlook) {
+    switch (outlook) {
+    case RunOutlook::Works:
+        return "a run works";
+    case RunOutlook::Fails:
+        return "a run fails";
+    case RunOutlook::NotTried:
+        break;
+    }
+    return "whether a run works is not known: no admin call was made";
+}
+
+// "8 checks: 6 ok, 1 warn, 1 fail; a run fails", counting only the statuses that occur.
+std::string summary_line(const std::vector<CheckRow>& rows, RunOutlook outlook) {
     std::string line = std::to_string(rows.size()) + (rows.size() == 1 ? " check" : " checks");
     const char* separator = ": ";
-    for (const CheckStatus status : {CheckStatus::Ok, CheckStatus::Warn, CheckStatus::Fail, CheckStatus::Skip}) {
-        const auto count =
-            std::count_if(rows.begin(), rows.end(), [&](const CheckRow& row) { return row.status == status; });
+    for (const CheckStatus status : kStatuses) {
+        const auto count = count_of(rows, status);
         if (count == 0) continue;
         line += separator + std::to_string(count) + " " + std::string{status_name(status)};
         separator = ", ";
     }
-    return line + '\n';
+    return line + "; " + std::string{outlook_text(outlook)} + '\n';
 }
 
 bool has_hint(const CheckRow& row) {
     return (row.status == CheckStatus::Warn || row.status == CheckStatus::Fail) && !row.hint.empty();
 }
 
-std::string text_form(const std::vector<CheckRow>& rows) {
+std::string text_form(const std::vector<CheckRow>& rows, RunOutlook outlook) {
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.check.size());
     std::string out;
@@ -61,17 +78,51 @@ std::string text_form(const std::vector<CheckRow>& rows) {
         out += line + status + one_line(row.detail) + '\n';
         if (has_hint(row)) out += std::string(width + 2, ' ') + "hint: " + one_line(row.hint) + '\n';
     }
-    return out + summary_line(rows);
+    return out + summary_line(rows, outlook);
 }
 
-std::string json_form(const std::vector<CheckRow>& rows) {
-    Json document = Json::array();
-    for (const auto& row : rows) {
-        document.push_back(Json{{"check", row.check},
-                                {"status", status_name(row.status)},
-                                {"detail", row.detail},
-                                {"hint", has_hint(row) ? Json(row.hint) : Json(nullptr)}});
+Json value_json(const CheckValue& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value.value)) return *number;
+    if (const auto* text = std::get_if<std::string>(&value.value)) return *text;
+    return nullptr;
+}
+
+std::string_view verdict(const std::vector<CheckRow>& rows) {
+    if (count_of(rows, CheckStatus::Fail) > 0) return status_name(CheckStatus::Fail);
+    return status_name(count_of(rows, CheckStatus::Warn) > 0 ? CheckStatus::Warn : CheckStatus::Ok);
+}
+
+std::string_view outlook_word(RunOutlook outlook) {
+    switch (outlook) {
+    case RunOutlook::Works:
+        return "works";
+    case RunOutlook::Fails:
+        return "fails";
+    case RunOutlook::NotTried:
+        break;
     }
+    return "not_tried";
+}
+
+std::string json_form(const std::vector<CheckRow>& rows, RunOutlook outlook) {
+    Json counts = Json::object();
+    for (const CheckStatus status : kStatuses) counts[std::string{status_name(status)}] = count_of(rows, status);
+    Json checks = Json::array();
+    for (const auto& row : rows) {
+        Json values = Json::object();
+        for (const CheckValue& value : row.values) values[value.name] = value_json(value);
+        checks.push_back(Json{{"id", check_id(row.check)},
+                              {"check", row.check},
+                              {"status", status_name(row.status)},
+                              {"time_ms", row.time ? Json(row.time->count()) : Json(nullptr)},
+                              {"detail", row.detail},
+                              {"hint", has_hint(row) ? Json(row.hint) : Json(nullptr)},
+                              {"values", std::move(values)}});
+    }
+    const Json document{{"verdict", verdict(rows)},
+                        {"run", outlook_word(outlook)},
+                        {"counts", std::move(counts)},
+                        {"checks", std::move(checks)}};
     // A path need not be UTF-8; the report is for reading, so such bytes show replaced.
     return terminal_safe_json(document.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
@@ -92,8 +143,14 @@ std::string_view status_name(CheckStatus status) {
     return "fail";
 }
 
-std::string present_checks(const std::vector<CheckRow>& rows, bool json) {
-    return json ? json_form(rows) : text_form(rows);
+std::string check_id(std::string_view check) {
+    std::string id;
+    for (const char c : check) id += c == ' ' ? '_' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return id;
+}
+
+std::string present_checks(const std::vector<CheckRow>& rows, RunOutlook outlook, bool json) {
+    return json ? json_form(rows, outlook) : text_form(rows, outlook);
 }
 
 void append_skipped(std::vector<CheckRow>& rows, std::initializer_list<std::string_view> checks,

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,12 @@ std::string time_text(const ASN1_TIME* time) {
     if (time == nullptr) return {};
     const std::unique_ptr<BIO, decltype(&BIO_free)> out{BIO_new(BIO_s_mem()), &BIO_free};
     return out ? printed(out.get(), ASN1_TIME_print(out.get(), time) == 1) : std::string{};
+}
+
+std::optional<std::int64_t> epoch_seconds(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) return std::nullopt;
+    return static_cast<std::int64_t>(::timegm(&parts));
 }
 
 // An IPv4 or IPv6 address as written, from the four or sixteen bytes a certificate holds.
@@ -72,9 +79,13 @@ std::vector<std::string> host_names(X509* certificate) {
 }  // namespace
 
 PeerCertificate describe_certificate(X509* certificate) {
-    return {name_text(X509_get_subject_name(certificate)), name_text(X509_get_issuer_name(certificate)),
-            time_text(X509_get0_notAfter(certificate)), time_text(X509_get0_notBefore(certificate)),
-            host_names(certificate)};
+    return {name_text(X509_get_subject_name(certificate)),
+            name_text(X509_get_issuer_name(certificate)),
+            time_text(X509_get0_notAfter(certificate)),
+            time_text(X509_get0_notBefore(certificate)),
+            host_names(certificate),
+            epoch_seconds(X509_get0_notAfter(certificate)),
+            epoch_seconds(X509_get0_notBefore(certificate))};
 }
 
 long certificate_verify_result(const SSL* ssl) {

@@ -4,6 +4,8 @@
 
 #include <openssl/types.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ struct PeerCertificate {
     std::string not_after;           // "Dec 16 21:00:00 2026 GMT"
     std::string not_before;          // the same form
     std::vector<std::string> names;  // the host names and addresses it is for (subjectAltName)
+    // The same two dates as seconds since 1970-01-01T00:00:00Z, to reckon with.
+    std::optional<std::int64_t> not_after_seconds;
+    std::optional<std::int64_t> not_before_seconds;
 };
 
 // Subject, issuer, validity and host names of `certificate`.

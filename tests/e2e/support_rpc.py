@@ -1,5 +1,6 @@
 """Helpers for the RPC black-box tests: client files, a typist at a pseudo-terminal, a run whose
 peak memory is measured, and a tiny HTTP proxy and raw TCP peers on 127.0.0.1."""
+import base64
 import os
 import select
 import socket
@@ -199,3 +200,50 @@ class Proxy(_Listener):
                 if not data:
                     return
                 peers[sock].sendall(data)
+
+
+class ForwardProxy(Proxy):
+    """A forward proxy as deployed: plain requests in absolute form are relayed to their origin
+    (on 127.0.0.1), CONNECT opens a tunnel; when nothing listens at the origin it answers 502
+    itself. With `credentials` ("user:password") it answers 407 to requests that lack them."""
+
+    def __init__(self, credentials: str | None = None):
+        super().__init__(b"")
+        self.credentials = credentials
+
+    def _own_answer(self, conn, status, reason, extra=b""):
+        body = b"%d %s from the proxy\n" % (status, reason)
+        conn.sendall(b"HTTP/1.1 %d %s\r\n%sContent-Length: %d\r\nConnection: close\r\n\r\n%s"
+                     % (status, reason, extra, len(body), body))
+
+    def handle(self, conn):
+        head = read_head(conn)
+        head_part, _, rest = head.partition(b"\r\n\r\n")
+        lines = head_part.split(b"\r\n")
+        self.heads.append(head_part.decode())
+        method, target, _version = lines[0].split(b" ")
+        if self.credentials is not None:
+            token = base64.b64encode(self.credentials.encode())
+            given = [line.split(b":", 1)[1].split() for line in lines[1:]
+                     if line.lower().startswith(b"proxy-authorization:")]
+            if not any(len(v) == 2 and v[0].lower() == b"basic" and v[1] == token for v in given):
+                self._own_answer(conn, 407, b"Proxy Authentication Required",
+                                 b'Proxy-Authenticate: Basic realm="double"\r\n')
+                return
+        if method == b"CONNECT":
+            port = int(target.rsplit(b":", 1)[1])
+        else:
+            port = int(target.split(b"//", 1)[1].split(b"/", 1)[0].rsplit(b":", 1)[1])
+        try:
+            upstream = socket.create_connection(("127.0.0.1", port), timeout=5)
+        except OSError:
+            self._own_answer(conn, 502, b"Bad Gateway")
+            return
+        with upstream:
+            if method == b"CONNECT":
+                conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            else:
+                path = b"/" + target.split(b"//", 1)[1].split(b"/", 1)[1]
+                kept = [line for line in lines[1:] if not line.lower().startswith(b"proxy-authorization:")]
+                upstream.sendall(b"\r\n".join([b"%s %s HTTP/1.1" % (method, path), *kept]) + b"\r\n\r\n" + rest)
+            self._pipe(conn, upstream)

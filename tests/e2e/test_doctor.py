@@ -28,21 +28,33 @@ CHECKS = ["configuration", "endpoint", "key file", "name resolution", "connectio
 
 # The transport is about to note each step's time and the peer's first bytes; assertions that
 # need them wait for that. Set to True once it does.
-TRANSPORT_NOTES_STEPS = False
+TRANSPORT_NOTES_STEPS = True
 needs_step_notes = pytest.mark.skipif(not TRANSPORT_NOTES_STEPS,
                                       reason="the transport does not note step times and the peer's words yet")
 
 
-def doctor(config, env=None):
-    """Runs `-j doctor`; returns its status and its rows by check name."""
-    result = run_with(config, ["-j", "doctor"], env=env)
-    assert result.stderr == ""
-    rows = json.loads(result.stdout)
+def checks_of(stdout):
+    """The rows of `-j doctor`'s object by check name, once its shape is checked."""
+    document = json.loads(stdout)
+    assert list(document) == ["verdict", "run", "counts", "checks"]
+    rows = document["checks"]
     assert [row["check"] for row in rows] == CHECKS
+    statuses = [row["status"] for row in rows]
+    assert document["counts"] == {status: statuses.count(status) for status in ("ok", "warn", "fail", "skip")}
+    assert document["verdict"] == next((s for s in ("fail", "warn") if s in statuses), "ok")
     for row in rows:
-        assert set(row) == {"check", "status", "detail", "hint"}
+        assert list(row) == ["id", "check", "status", "time_ms", "detail", "hint", "values"]
+        assert row["id"] == row["check"].lower().replace(" ", "_")
         assert (row["hint"] is not None) == (row["status"] in ("warn", "fail"))
-    return result.status, {row["check"]: row for row in rows}
+        assert (row["time_ms"] is None) == (row["status"] == "skip")
+    return {row["check"]: row for row in rows}
+
+
+def doctor(config, env=None, args=()):
+    """Runs `-j doctor`; returns its status and its rows by check name."""
+    result = run_with(config, ["-j", "doctor", *args], env=env)
+    assert result.stderr == ""
+    return result.status, checks_of(result.stdout)
 
 
 def sending_failed(url):
@@ -54,7 +66,7 @@ def key_id_of(key_file):
 
 
 def self_signed_files(directory: Path, valid_from=dt.timedelta(minutes=-5),
-                      valid_until=dt.timedelta(days=1)) -> gd.TlsFiles:
+                      valid_until=dt.timedelta(days=90)) -> gd.TlsFiles:
     """A certificate for localhost that signs itself, valid from now + `valid_from` to now + `valid_until`."""
     key = ec.generate_private_key(ec.SECP256R1())
     name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "self-signed double")])
@@ -195,25 +207,32 @@ def test_skewed_gateway_clock_is_a_warning_only(gateway, admin_key_file, tmp_pat
     assert status == 0
     clock = rows["clock"]
     assert clock["status"] == "warn"
-    assert re.fullmatch(r"the gateway's clock is (59[89]|60[0-2]) s behind this host's \(.+ GMT\); it accepts 300 s",
-                        clock["detail"]), clock
+    assert re.fullmatch(r"the gateway's clock \(its Date: .+ GMT\) is (59[89]|60[0-2]) s behind this host's "
+                        r"\(.+ GMT\); it accepts 300 s", clock["detail"]), clock
+    assert -602 <= clock["values"]["difference_seconds"] <= -598
     assert rows["admin call"]["status"] == "ok"
 
 
-@pytest.mark.parametrize("location, status, words", [
-    # same origin, with method and body kept: a run follows it, so it is no failure
-    ("/other/.holvane/rpc.admin", "warn", "307 Temporary Redirect to /other/.holvane/rpc.admin on the same origin, "
-                                          "which a run follows"),
-    ("http://127.0.0.2:1/.holvane/rpc.admin", "fail", "a run fails: the 307 reply redirects to http://127.0.0.2:1"),
-])
-def test_redirect_is_judged_as_a_run_judges_it_and_not_followed(gateway, admin_key_file, tmp_path, location, status,
-                                                                 words):
+@pytest.mark.parametrize("replies, status, words, requests", [
+    # same origin, method and body kept: followed as a run follows it, and the final reply judged
+    ([Reply.redirect("/.holvane/rpc.admin")], "ok", "200 OK after 1 redirect (307 to http://127.0.0.1:{port}/"
+                                                    ".holvane/rpc.admin)", 2),
+    ([Reply.redirect("/.holvane/rpc.admin"), Reply(status=500)], "fail",
+     "after 1 redirect (307 to http://127.0.0.1:{port}/.holvane/rpc.admin) in ", 2),
+    ([Reply.redirect("http://127.0.0.2:1/.holvane/rpc.admin")], "fail",
+     "a run fails: the 307 reply redirects to http://127.0.0.2:1", 1),
+    ([Reply.redirect("/.holvane/rpc.admin")] * 11, "fail", "a call follows at most 10 redirects", 11),
+], ids=["same origin to a 200", "same origin to a 500", "other origin", "eleven redirects"])
+def test_redirects_are_followed_as_a_run_follows_them(gateway, admin_key_file, tmp_path, replies, status, words,
+                                                      requests):
     config = client_file(tmp_path, gateway.url, key_file=admin_key_file)
-    gateway.script(Reply.redirect(location))
+    gateway.script(*replies)
     code, rows = doctor(config)
-    assert len(gateway.requests) == 1
-    assert (code, rows["admin call"]["status"]) == (1 if status == "fail" else 0, status)
-    assert words in rows["admin call"]["detail"]
+    assert len(gateway.requests) == requests
+    assert rows["admin call"]["status"] == status
+    assert words.format(port=gateway.port) in rows["admin call"]["detail"], rows["admin call"]
+    gateway.script(*replies)
+    assert code == run_with(config, ["test"]).status == (1 if status == "fail" else 0)
 
 
 def test_good_path_sends_one_signed_request_and_shows_no_secret(gateway, admin_key_file, tmp_path):
@@ -226,7 +245,7 @@ def test_good_path_sends_one_signed_request_and_shows_no_secret(gateway, admin_k
     assert len(lines) == len(CHECKS) + 1  # no hints: nothing to fix; then the count
     assert re.fullmatch(r"admin call +ok +admin\.test answered 200 OK in \d+ ms; \d+ ms in all \(connection \d+ ms, "
                         r"reply \d+ ms\), within the time-out of 10 s", lines[6])
-    assert lines[-1] == "8 checks: 7 ok, 1 skip"
+    assert lines[-1] == "8 checks: 7 ok, 1 skip; a run works"
     key_text = admin_key_file.read_text()
     secrets = [request.header("signature").split(":")[1]] + key_text.splitlines()[1:-1]
     for secret in secrets:
@@ -312,9 +331,9 @@ def test_missing_given_path_falls_back_to_the_gateway_file_which_the_hints_read(
     missing = tmp_path / "none.toml"
     proc = subprocess.run([*prefix, BINARY, "-c", str(missing), "-j", "doctor"], capture_output=True,
                           env=clean_env(), timeout=30)
-    rows = {row["check"]: row for row in json.loads(proc.stdout)}
+    rows = checks_of(proc.stdout)
     assert proc.returncode == 1
-    assert rows["configuration"] == {
+    assert {key: rows["configuration"][key] for key in ("check", "status", "detail", "hint")} == {
         "check": "configuration", "status": "warn",
         "detail": f"/etc/holvane/config.toml (the gateway's file, since nothing exists at '{missing}'), gateway file",
         "hint": "check the path given with -c: a run reads the gateway's file instead"}
@@ -323,8 +342,8 @@ def test_missing_given_path_falls_back_to_the_gateway_file_which_the_hints_read(
     assert rows["admin call"]["hint"].endswith(
         f"; its file names {admin_key_file}, and 127.0.0.1 is not in its allow list")
     assert rows["clock"]["status"] == "warn"
-    assert re.fullmatch(r"the gateway's clock is (5[89]|6[0-2]) s ahead of this host's \(.+\); it accepts 30 s",
-                        rows["clock"]["detail"])
+    assert re.fullmatch(r"the gateway's clock \(its Date: .+\) is (5[89]|6[0-2]) s ahead of this host's \(.+\); "
+                        r"it accepts 30 s", rows["clock"]["detail"])
 
 
 @pytest.mark.parametrize("https", [False, True])
@@ -443,8 +462,8 @@ SCENARIOS = [
     pytest.param(proxy_answering_connect(407), "connection", "from HTTPS_PROXY asks for credentials (407)",
                  "407 Proxy Authentication Required", id="proxy asks for credentials"),
     pytest.param(proxy_down, "connection", "nothing answers at the proxy", "Connection refused", id="proxy down"),
-    pytest.param(proxy_own_error, "admin call", "from http_proxy, which may have sent 502 Bad Gateway itself",
-                 "502 Bad Gateway", id="HTTP proxy's 502"),
+    pytest.param(proxy_own_error, "admin call", "from http_proxy could not reach 127.0.0.1:",
+                 "502 Bad Gateway from the proxy", id="HTTP proxy's 502"),
     pytest.param(rpc_error, "admin call", "the gateway itself refused the call", "RPC Error -32000: xxx",
                  id="JSON-RPC error"),
     pytest.param(ssh_banner, "admin call", "SSH-2.0-OpenSSH_9.2p1", "SSH-2.0-OpenSSH_9.2p1", id="SSH banner",
@@ -470,7 +489,7 @@ def test_each_failure_gets_the_hint_for_its_cause(make, check, hint, detail, adm
                 pytest.skip("cannot mount a private /etc here")
             proc = subprocess.run([*prefix, BINARY, "-c", str(tmp_path / "none.toml"), "-j", "doctor"],
                                   capture_output=True, env=clean_env(env), timeout=30)
-            status, rows = proc.returncode, {row["check"]: row for row in json.loads(proc.stdout)}
+            status, rows = proc.returncode, checks_of(proc.stdout)
             assert rows["configuration"]["status"] == "warn", rows["configuration"]
     finally:
         for peer in peers:
@@ -502,7 +521,7 @@ def test_unwritable_key_directory_fails_as_the_run_does(gateway):
         doctor_run, test_run = run_as(["-j", "doctor"]), run_as(["test"])
     finally:
         shutil.rmtree(work)
-    rows = {row["check"]: row for row in json.loads(doctor_run.stdout)}
+    rows = checks_of(doctor_run.stdout)
     assert (doctor_run.returncode, rows["key file"]["status"]) == (1, "fail")
     assert f"its directory {keys} cannot be written" in rows["key file"]["detail"]
     assert f"chown nobody {keys}" in rows["key file"]["hint"] or os.geteuid() != 0
@@ -546,7 +565,7 @@ def test_text_rows_quote_plainly_and_end_with_the_count(gateway, admin_key_file,
     result = run_with(config, ["doctor"])
     assert result.status == 1
     assert 'url "http://***@127.0.0.1:1"' in result.stdout and '\\"' not in result.stdout
-    assert result.stdout.splitlines()[-1] == "8 checks: 2 ok, 1 fail, 5 skip"
+    assert result.stdout.splitlines()[-1] == "8 checks: 2 ok, 1 fail, 5 skip; a run fails"
 
 
 @needs_step_notes
@@ -565,7 +584,7 @@ def test_help_describes_the_doctor_alone(tmp_path):
     doctor_help = run_with(tmp_path / "none.toml", ["help", "doctor"])
     assert doctor_help.status == 0
     first, blank, usage = doctor_help.stdout.splitlines()[:3]
-    assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor")
+    assert first.startswith("Walks a run's steps") and (blank, usage) == ("", "Usage: admin-cli doctor [OPTIONS]")
     # The commands of the original tree keep help pages without a description.
     assert run_with(tmp_path / "none.toml", ["help", "test"]).stdout.startswith("Usage: admin-cli test")
 

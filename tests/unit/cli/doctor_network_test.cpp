@@ -152,7 +152,7 @@ class DoctorNetworkRows : public ::testing::Test {
 
 TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
     const std::string refused = "the gateway refused key KEYID or the address 192.0.2.1: ";
-    const std::string clock = "the gateway's clock is ";
+    const std::string clock = "the gateway's clock ";
     const Case cases[] = {
         {"connection refused",
          refused_connection(std::errc::connection_refused, "Connection refused"),
@@ -296,7 +296,8 @@ TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
           Row{CheckStatus::Fail, refused + "401 Unauthorized, \"unknown keyid\"" + kCallTimes,
               std::string{kRefusedKey} + "; its file names /etc/holvane/admin.key, and 192.0.2.1 is in its allow list"},
           Row{CheckStatus::Ok,
-              "the gateway's clock agrees with this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
+              "the gateway's clock (its Date: Tue, 14 Nov 2023 22:13:20 GMT) agrees with this host's (Tue, 14 Nov 2023 "
+              "22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"403, the gateway's file read, address not allowed",
          answered(403, "Tue, 14 Nov 2023 22:13:20 GMT"),
@@ -305,47 +306,56 @@ TEST_F(DoctorNetworkRows, ChooseOnTheTracesValues) {
           Row{CheckStatus::Fail, refused + "403 Forbidden" + kCallTimes,
               "its file names /etc/holvane/admin.key, and 192.0.2.1 is not in its allow list"},
           Row{CheckStatus::Ok,
-              "the gateway's clock agrees with this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
+              "the gateway's clock (its Date: Tue, 14 Nov 2023 22:13:20 GMT) agrees with this host's (Tue, 14 Nov 2023 "
+              "22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"401, a client file",
          answered(401, "Tue, 14 Nov 2023 22:13:20 GMT"),
          client_file(),
          {kResolved, kConnected, kTlsOk, Row{CheckStatus::Fail, refused + "401 Unauthorized" + kCallTimes, kRefusedKey},
           Row{CheckStatus::Ok,
-              "the gateway's clock agrees with this host's (Tue, 14 Nov 2023 22:13:20 GMT); it accepts 300 s",
+              "the gateway's clock (its Date: Tue, 14 Nov 2023 22:13:20 GMT) agrees with this host's (Tue, 14 Nov 2023 "
+              "22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"clock past max_time_diff",
          answered(200, "Tue, 14 Nov 2023 22:20:00 GMT"),
          gateway_file("192.0.2.0/24"),
          {kResolved, kConnected, kTlsOk, kCallOk,
-          Row{CheckStatus::Warn, clock + "400 s ahead of this host's (Tue, 14 Nov 2023 22:20:00 GMT); it accepts 300 s",
+          Row{CheckStatus::Warn,
+              clock + "(its Date: Tue, 14 Nov 2023 22:20:00 GMT) is 400 s ahead of this host's (Tue, 14 Nov 2023 "
+                      "22:13:20 GMT); it accepts 300 s",
               "set both clocks right (NTP)"}}},
         {"clock within the gateway's own max_time_diff",
          answered(200, "Tue, 14 Nov 2023 22:20:00 GMT"),
          gateway_file("192.0.2.0/24", {600, 0}),
          {kResolved, kConnected, kTlsOk, kCallOk,
           Row{CheckStatus::Ok,
-              clock + "400 s ahead of this host's (Tue, 14 Nov 2023 22:20:00 GMT); it accepts 600 s",
+              clock + "(its Date: Tue, 14 Nov 2023 22:20:00 GMT) is 400 s ahead of this host's (Tue, 14 Nov 2023 "
+                      "22:13:20 GMT); it accepts 600 s",
               {}}}},
         {"clock at the default max_time_diff",
          answered(200, "Tue, 14 Nov 2023 22:18:20 GMT"),
          client_file(),
          {kResolved, kConnected, kTlsOk, kCallOk,
           Row{CheckStatus::Ok,
-              clock + "300 s ahead of this host's (Tue, 14 Nov 2023 22:18:20 GMT); it accepts 300 s",
+              clock + "(its Date: Tue, 14 Nov 2023 22:18:20 GMT) is 300 s ahead of this host's (Tue, 14 Nov 2023 "
+                      "22:13:20 GMT); it accepts 300 s",
               {}}}},
         {"clock one second past the default",
          answered(200, "Tue, 14 Nov 2023 22:08:19 GMT"),
          client_file(),
          {kResolved, kConnected, kTlsOk, kCallOk,
-          Row{CheckStatus::Warn, clock + "301 s behind this host's (Tue, 14 Nov 2023 22:08:19 GMT); it accepts 300 s",
+          Row{CheckStatus::Warn,
+              clock + "(its Date: Tue, 14 Nov 2023 22:08:19 GMT) is 301 s behind this host's (Tue, 14 Nov 2023 "
+                      "22:13:20 GMT); it accepts 300 s",
               "set both clocks right (NTP)"}}},
         {"clock behind, within the default",
          answered(200, "Tue, 14 Nov 2023 22:11:40 GMT"),
          client_file(),
          {kResolved, kConnected, kTlsOk, kCallOk,
           Row{CheckStatus::Ok,
-              clock + "100 s behind this host's (Tue, 14 Nov 2023 22:11:40 GMT); it accepts 300 s",
+              clock + "(its Date: Tue, 14 Nov 2023 22:11:40 GMT) is 100 s behind this host's (Tue, 14 Nov 2023 "
+                      "22:13:20 GMT); it accepts 300 s",
               {}}}},
     };
     for (const Case& c : cases) {
@@ -383,25 +393,57 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
         std::string detail;  // the row's detail, whole
         std::string hint;    // words the hint must hold
         bool rpc_error_reply = false;
+        bool proxy_credentials = false;
     };
     const auto with = [](TransportTrace trace, auto change) {
         change(trace);
         return trace;
     };
+    const auto through_proxy = [&](unsigned status, std::string words) {
+        return with(answered(status, ""), [&](TransportTrace& t) {
+            t.proxy = "http://proxy.test:3128/";
+            t.tls.reset();
+            t.peer_excerpt = words;
+        });
+    };
+    constexpr const char* kElsewhere = "https://gateway.test:8443/elsewhere/.holvane/rpc.admin";
+    constexpr const char* kHttpCallTimes =
+        "; 15 ms in all (name resolution 0 ms, connection 3 ms, reply 12 ms), within the time-out of 10 s";
     const std::string elapsed = "admin.test in 12 ms: ";
     const CallCase cases[] = {
-        {"same-origin 307, which a run follows",
-         with(answered(307, ""), [](TransportTrace& t) { t.location = "/elsewhere/.holvane/rpc.admin"; }),
-         CoreError::failed("Unexpected response status: 307 Temporary Redirect"),
+        {"same-origin 307 followed to a 200",
+         with(answered(200, ""),
+              [](TransportTrace& t) {
+                  t.redirects = {{307, kElsewhere, 5ms}};
+              }),
+         std::nullopt,
          true,
          {10, 0},
-         CheckStatus::Warn,
-         elapsed + "307 Temporary Redirect to /elsewhere/.holvane/rpc.admin on the same origin, which a run follows" +
-             kCallTimes,
-         "`admin-cli test` checks the call there"},
+         CheckStatus::Ok,
+         std::string{"admin.test answered 200 OK after 1 redirect (307 to "} + kElsewhere +
+             ") in 12 ms; 20 ms in all (redirects 5 ms, name resolution 0 ms, connection 3 ms, TLS handshake 0 ms, "
+             "reply 12 ms), within the time-out of 10 s",
+         ""},
+        // The run follows it and fails on the final reply: so does the doctor.
+        {"same-origin 307 followed to a 500",
+         with(answered(500, ""),
+              [](TransportTrace& t) {
+                  t.redirects = {{307, kElsewhere, 5ms}};
+              }),
+         CoreError::failed("Unexpected response status: 500 Internal Server Error"),
+         true,
+         {10, 0},
+         CheckStatus::Fail,
+         std::string{"admin.test after 1 redirect (307 to "} + kElsewhere +
+             ") in 12 ms: Unexpected response status: 500 Internal Server Error; 20 ms in all (redirects 5 ms, name "
+             "resolution 0 ms, connection 3 ms, TLS handshake 0 ms, reply 12 ms), within the time-out of 10 s",
+         "`HOLVANE_LOG=debug admin-cli test` shows the exchange"},
         {"307 to another origin, which a run refuses",
          with(answered(307, ""), [](TransportTrace& t) { t.location = "https://other.test/.holvane/rpc.admin"; }),
-         CoreError::failed("Unexpected response status: 307 Temporary Redirect"),
+         CoreError::failed("error following redirect for url (https://gateway.test:8443/.holvane/rpc.admin)")
+             .with_cause("holvane::rpc",
+                         "the 307 reply redirects to https://other.test; only redirects within "
+                         "https://gateway.test:8443 are followed"),
          true,
          {10, 0},
          CheckStatus::Fail,
@@ -410,6 +452,46 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
              "within https://gateway.test:8443 are followed" +
              kCallTimes,
          "set url to where the gateway's admin listener answers itself"},
+        // Steps that add up to the time-out exactly are within it, as the run's one deadline is.
+        {"steps adding up to exactly the time-out",
+         with(answered(200, ""), [](TransportTrace& t) { t.reply_time = 9997ms; }),
+         std::nullopt,
+         true,
+         {10, 0},
+         CheckStatus::Ok,
+         "admin.test answered 200 OK in 9997 ms; 10000 ms in all (name resolution 0 ms, connection 3 ms, TLS "
+         "handshake 0 ms, reply 9997 ms), within the time-out of 10 s",
+         ""},
+        {"steps one millisecond over the time-out",
+         with(answered(200, ""), [](TransportTrace& t) { t.reply_time = 9998ms; }),
+         std::nullopt,
+         true,
+         {10, 0},
+         CheckStatus::Fail,
+         "admin.test answered 200 OK in 9998 ms; 10001 ms in all (name resolution 0 ms, connection 3 ms, TLS "
+         "handshake 0 ms, reply 9998 ms), over the time-out of 10 s",
+         "a run gives up after 10 s"},
+        {"401 whose body names the date: the clock first",
+         with(answered(401, "Tue, 14 Nov 2023 22:13:20 GMT"),
+              [](TransportTrace& t) { t.peer_excerpt = "signature check failed: date too far from now\n"; }),
+         CoreError::failed("Unexpected response status: 401 Unauthorized"),
+         true,
+         {10, 0},
+         CheckStatus::Fail,
+         "the gateway refused key KEYID or the address 192.0.2.1: 401 Unauthorized, \"signature check failed: date "
+         "too far from now\n\"" +
+             std::string{kCallTimes},
+         std::string{"set both clocks right (NTP): the gateway refuses signatures dated further off than it accepts "
+                     "(see the clock row); else: "} +
+             kRefusedKey},
+        {"401 while the clocks differ beyond max_time_diff: the clock first",
+         answered(401, "Tue, 14 Nov 2023 22:20:00 GMT"),
+         CoreError::failed("Unexpected response status: 401 Unauthorized"),
+         true,
+         {10, 0},
+         CheckStatus::Fail,
+         "the gateway refused key KEYID or the address 192.0.2.1: 401 Unauthorized" + std::string{kCallTimes},
+         "set both clocks right (NTP)"},
         {"JSON-RPC error with a huge message",
          answered(200, ""),
          CoreError::failed("RPC Error -32000: " + huge),
@@ -419,21 +501,64 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
          elapsed + "RPC Error -32000: " + huge.substr(0, 200 - 18) + "\u2026" + kCallTimes,
          "the gateway itself refused the call with this code and message",
          true},
-        {"an HTTP proxy's own 502",
-         with(answered(502, ""),
-              [](TransportTrace& t) {
-                  t.proxy = "http://proxy.test:3128/";
-                  t.tls.reset();
-                  t.peer_excerpt = "<html>Bad Gateway</html>";
-              }),
+        // Through a forward proxy: its own answers, told apart from the gateway's relayed ones.
+        {"an HTTP proxy's own 502: the gateway unreachable from it",
+         through_proxy(502, "<html>Bad Gateway</html>"),
          CoreError::failed("Unexpected response status: 502 Bad Gateway"),
          false,
          {10, 0},
          CheckStatus::Fail,
-         elapsed + "502 Bad Gateway, \"<html>Bad Gateway</html>\"; 15 ms in all (name resolution 0 ms, connection 3 "
-                   "ms, reply 12 ms), within the time-out of 10 s",
-         "the reply came through the proxy http://proxy.test:3128/ from HTTPS_PROXY, which may have sent 502 Bad "
-         "Gateway itself"},
+         elapsed + "502 Bad Gateway from the proxy, asked for gateway.test:8443, \"<html>Bad Gateway</html>\"" +
+             kHttpCallTimes,
+         "the proxy http://proxy.test:3128/ from HTTPS_PROXY could not reach gateway.test:8443 (502 Bad Gateway)"},
+        {"an HTTP proxy's 504",
+         through_proxy(504, ""),
+         CoreError::failed("Unexpected response status: 504 Gateway Timeout"),
+         false,
+         {10, 0},
+         CheckStatus::Fail,
+         elapsed + "504 Gateway Timeout from the proxy, asked for gateway.test:8443" + kHttpCallTimes,
+         "could not reach gateway.test:8443 (504 Gateway Timeout)"},
+        {"the gateway's 401 relayed by a forward proxy",
+         through_proxy(401, "unknown keyid"),
+         CoreError::failed("Unexpected response status: 401 Unauthorized"),
+         false,
+         {10, 0},
+         CheckStatus::Fail,
+         "the gateway refused key KEYID or the address 192.0.2.1: 401 Unauthorized (relayed by the proxy), \"unknown "
+         "keyid\"" +
+             std::string{kHttpCallTimes},
+         kRefusedKey},
+        {"a forward proxy's 407, no credentials given",
+         through_proxy(407, ""),
+         CoreError::failed("Unexpected response status: 407 Proxy Authentication Required"),
+         false,
+         {10, 0},
+         CheckStatus::Fail,
+         elapsed + "407 Proxy Authentication Required from the proxy" + kHttpCallTimes,
+         "the proxy http://proxy.test:3128/ from HTTPS_PROXY asks for credentials (407): give them in its URL in "
+         "HTTPS_PROXY"},
+        {"a forward proxy's 407, credentials given",
+         through_proxy(407, ""),
+         CoreError::failed("Unexpected response status: 407 Proxy Authentication Required"),
+         false,
+         {10, 0},
+         CheckStatus::Fail,
+         elapsed + "407 Proxy Authentication Required from the proxy" + kHttpCallTimes,
+         "refused the credentials given in its URL (407; they are not shown): correct the user and password in "
+         "HTTPS_PROXY",
+         false,
+         true},
+        {"a 403 through a forward proxy: either may have sent it",
+         through_proxy(403, ""),
+         CoreError::failed("Unexpected response status: 403 Forbidden"),
+         false,
+         {10, 0},
+         CheckStatus::Fail,
+         "the gateway refused key KEYID or the address 192.0.2.1: 403 Forbidden (from the proxy or the gateway)" +
+             std::string{kHttpCallTimes},
+         "if the proxy http://proxy.test:3128/ from HTTPS_PROXY sent it, its access rules must allow "
+         "gateway.test:8443 (or exempt the gateway in NO_PROXY); if the gateway did: the gateway verifies"},
         {"slow tunnel and slow reply together over the time-out",
          with(answered(200, ""),
               [](TransportTrace& t) {
@@ -453,8 +578,9 @@ TEST_F(DoctorNetworkRows, JudgeTheCallAsARunWould) {
         SCOPED_TRACE(c.name);
         LoadedConfiguration configuration = client_file();
         configuration.config.timeout = c.timeout;
-        const NetworkFacts facts{c.trace,       c.https,     true,          c.error,          "KEYID",
-                                 configuration, kEndpoint(), "HTTPS_PROXY", c.rpc_error_reply};
+        NetworkFacts facts{c.trace,       c.https,     true,          c.error,          "KEYID",
+                           configuration, kEndpoint(), "HTTPS_PROXY", c.rpc_error_reply};
+        facts.proxy_credentials = c.proxy_credentials;
         const CheckRow row = network_rows(facts)[3];
         EXPECT_EQ(row.status, c.status);
         EXPECT_EQ(row.detail, c.detail);
@@ -477,6 +603,57 @@ TEST_F(DoctorNetworkRows, NameAMissingTrustPath) {
         EXPECT_EQ(row.status, status);
         EXPECT_NE(row.hint.find("SSL_CERT_FILE names /nonexistent/ca.pem, which does not exist"), std::string::npos)
             << row.hint;
+    }
+}
+
+// The TLS row and the proxy's answer to CONNECT, each hint chosen on the trace's values.
+TEST_F(DoctorNetworkRows, NameTheCertificatesEndAndTheProxysOwnAnswers) {
+    const auto ending_in = [](std::chrono::seconds left) {
+        TransportTrace trace = answered(200, "");
+        trace.certificate->not_after_seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(kReceivedAt.time_since_epoch() + left).count();
+        return trace;
+    };
+    const auto tunnel_refused = [](unsigned status) {
+        TransportTrace trace = failed(connected(), TransportStep::Tunnel, "the proxy did not open the tunnel");
+        trace.proxy = "http://proxy.test:3128/";
+        trace.proxy_status = status;
+        return trace;
+    };
+    TransportTrace handshake_timed_out = failed(connected(), TransportStep::Handshake, "timed out after 2 s");
+    handshake_timed_out.timed_out = true;
+    struct TlsCase {
+        const char* name;
+        TransportTrace trace;
+        std::size_t row;
+        CheckStatus status;
+        std::string detail_end;  // how the detail ends
+        std::string hint;        // words the hint must hold
+        bool proxy_credentials = false;
+    };
+    const TlsCase cases[] = {
+        {"ends in 3 days", ending_in(std::chrono::hours(24 * 3 + 1)), 2, CheckStatus::Warn, "; it ends in 3 days",
+         "the certificate ends Dec 16 21:00:00 2026 GMT, in 3 days: renew it on the gateway before then"},
+        {"ends in 13 days and 23 hours", ending_in(std::chrono::hours(24 * 14 - 1)), 2, CheckStatus::Warn,
+         "; it ends in 13 days", "in 13 days"},
+        {"ends in 14 days", ending_in(std::chrono::hours(24 * 14)), 2, CheckStatus::Ok, kTrust, ""},
+        {"handshake timed out", handshake_timed_out, 2, CheckStatus::Fail, kTrust,
+         "the peer accepted the connection but did not complete a TLS handshake in time"},
+        {"CONNECT answered 502", tunnel_refused(502), 1, CheckStatus::Fail, "(it answered 502 Bad Gateway)",
+         "the proxy http://proxy.test:3128/ from HTTPS_PROXY could not reach gateway.test:8443 (502 Bad Gateway)"},
+        {"CONNECT answered 407, credentials given", tunnel_refused(407), 1, CheckStatus::Fail,
+         "(it answered 407 Proxy Authentication Required)",
+         "refused the credentials given in its URL (407; they are not shown)", true},
+    };
+    for (const TlsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkFacts facts{c.trace, true, true, std::nullopt, "KEYID", client_file(), kEndpoint(), "HTTPS_PROXY"};
+        facts.now = kReceivedAt;
+        facts.proxy_credentials = c.proxy_credentials;
+        const CheckRow row = network_rows(facts)[c.row];
+        EXPECT_EQ(row.status, c.status);
+        EXPECT_TRUE(row.detail.ends_with(c.detail_end)) << row.detail;
+        EXPECT_NE(row.hint.find(c.hint), std::string::npos) << row.hint;
     }
 }
 

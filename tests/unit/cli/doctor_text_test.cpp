@@ -36,5 +36,24 @@ TEST(DoctorText, PeerWordsStopAtTheLimitWithoutSplittingACharacter) {
     EXPECT_EQ(peer_words(text), std::string(199, 'a') + "\u2026");
 }
 
+// A command in a hint, pasted into a shell, receives exactly the words the doctor had.
+TEST(DoctorText, PastedCommandsCarryTheConfigAndTheEnvironmentQuoted) {
+    const std::pair<const char*, const char*> quoted[] = {
+        {"/etc/holvane/client.toml", "/etc/holvane/client.toml"},
+        {"/tmp/my dir/c.toml", "'/tmp/my dir/c.toml'"},
+        {"it's", "'it'\\''s'"},
+        {"$HOME;rm", "'$HOME;rm'"},
+        {"", "''"},
+    };
+    for (const auto& [text, word] : quoted) EXPECT_EQ(shell_quoted(text), word) << text;
+
+    const PasteContext context{"/tmp/a b/client.toml",
+                               {{"HTTPS_PROXY", "http://user:hunter2@proxy:3128"}, {"SSL_CERT_FILE", "/ca.pem"}}};
+    EXPECT_EQ(pasteable_command(context, "test", "debug"),
+              "`HOLVANE_LOG=debug HTTPS_PROXY=\"$HTTPS_PROXY\" SSL_CERT_FILE=/ca.pem admin-cli -c '/tmp/a "
+              "b/client.toml' test`");
+    EXPECT_EQ(pasteable_command({}, "config check"), "`admin-cli config check`");
+}
+
 }  // namespace
 }  // namespace admin_cli
