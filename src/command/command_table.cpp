@@ -75,12 +75,42 @@ constexpr OptionEntry kPrune = {.long_name = "prune",
                                     "Also delete the groups and service users outside the file that its "
                                     "[prune] table names"};
 
+constexpr OptionEntry kAllow = {.long_name = "allow",
+                                .value_name = "GUARD",
+                                .arity = Arity::Repeated,
+                                .help = "Lift one safety check, named as the plan names it (e.g. mass-removal:40)",
+                                .summary = "Lift the safety check the plan names GUARD, and no other"};
+constexpr OptionEntry kTarget = {.long_name = "target",
+                                 .value_name = "NAME",
+                                 .arity = Arity::Repeated,
+                                 .help = "Plan only these groups and service users (globs allowed)",
+                                 .summary =
+                                     "Plan only the groups and service users NAME matches, with the "
+                                     "creations they need"};
+constexpr OptionEntry kSkipMissing = {.long_name = "skip-missing",
+                                      .help = "Leave out members that are not on the gateway, with a warning",
+                                      .summary =
+                                          "Plan without the members that are on neither the gateway nor "
+                                          "the file, listing them as warnings"};
+constexpr OptionEntry kShowKept = {.long_name = "show-kept",
+                                   .help = "List the groups and service users outside the file",
+                                   .summary = "List each group and service user outside the file that is kept"};
+
+PlanScopeOptions plan_scope_options(const CommandValues& v) {
+    return PlanScopeOptions{v.list("allow"), v.list("target"), v.flag("skip-missing"), v.flag("show-kept")};
+}
+
 constexpr PositionalEntry kStateFile[] = {{"FILE", "the state file", OperandKind::File}};
 constexpr OptionEntry kPlanOptions[] = {
     kPrune,
     {.long_name = "detailed-exitcode",
-     .help = "Exit with 3 when there are changes",
-     .summary = "Exit with status 3 when there are changes, 0 when there are none"},
+     .help = "Exit with 3 when there are changes, 5 when a safety check stops them",
+     .summary = "Exit with status 3 when there are changes, 5 when a safety check would stop them, 0 when "
+                "there are none"},
+    kAllow,
+    kTarget,
+    kSkipMissing,
+    kShowKept,
     {.long_name = "out",
      .value_name = "PLAN",
      .arity = Arity::One,
@@ -96,7 +126,25 @@ constexpr OptionEntry kApplyOptions[] = {
     {.long_name = "yes", .help = "Do not ask before changing", .summary = "Make the changes without asking"},
     {.long_name = "force",
      .help = "Change even what a safety check refuses",
-     .summary = "Make the changes even when a safety check refuses them"},
+     .summary = "Make the changes even when any safety check refuses them",
+     .excludes = "plan"},
+    {.long_name = kAllow.long_name,
+     .value_name = kAllow.value_name,
+     .arity = kAllow.arity,
+     .help = kAllow.help,
+     .summary = kAllow.summary,
+     .excludes = "plan"},
+    {.long_name = kTarget.long_name,
+     .value_name = kTarget.value_name,
+     .arity = kTarget.arity,
+     .help = kTarget.help,
+     .summary = kTarget.summary,
+     .excludes = "plan"},
+    {.long_name = kSkipMissing.long_name,
+     .help = kSkipMissing.help,
+     .summary = kSkipMissing.summary,
+     .excludes = "plan"},
+    {.long_name = kShowKept.long_name, .help = kShowKept.help, .summary = kShowKept.summary, .excludes = "plan"},
     {.long_name = "plan",
      .value_name = "PLAN",
      .arity = Arity::One,
@@ -201,8 +249,8 @@ constexpr CommandEntry kCommands[] = {
      .options = kPlanOptions,
      .build =
          [](const CommandValues& v) {
-             return Command{
-                 PlanCommand{v.text("FILE"), v.flag("prune"), v.flag("detailed-exitcode"), optional_text(v, "out")}};
+             return Command{PlanCommand{v.text("FILE"), v.flag("prune"), v.flag("detailed-exitcode"),
+                                        optional_text(v, "out"), plan_scope_options(v)}};
          }},
     {.path = "apply",
      .summary = "Make the gateway match a state file, or run a saved plan",
@@ -211,7 +259,7 @@ constexpr CommandEntry kCommands[] = {
      .build =
          [](const CommandValues& v) {
              return Command{ApplyCommand{optional_text(v, "FILE"), optional_text(v, "plan"), v.flag("prune"),
-                                         v.flag("yes"), v.flag("force")}};
+                                         v.flag("yes"), v.flag("force"), plan_scope_options(v)}};
          }},
 };
 

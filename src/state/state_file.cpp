@@ -5,6 +5,7 @@
 #include "config/record_reader.hpp"
 #include "config/value_readers.hpp"
 #include "core/error.hpp"
+#include "state/located_error.hpp"
 #include "state/sha256_hex.hpp"
 
 #include <algorithm>
@@ -66,6 +67,9 @@ const RecordReader<PruneScope> kPrune{"prune",
                                           key("service_users", &PruneScope::service_users, read_name_list),
                                       }};
 
+// `missing = "skip"` plans without members that have left the gateway; "refuse" is the default.
+constexpr std::pair<std::string_view, bool> kMissingModes[] = {{"refuse", false}, {"skip", true}};
+
 const RecordReader<DesiredState> kStateFile{"state",
                                             UnknownKeys::reject,
                                             Positional::refused,
@@ -73,6 +77,7 @@ const RecordReader<DesiredState> kStateFile{"state",
                                                 key("service_users", &DesiredState::service_users, read_name_list),
                                                 key("groups", &DesiredState::groups, read_groups),
                                                 key("prune", &DesiredState::prune, kPrune),
+                                                key("missing", &DesiredState::skip_missing, choice_of(kMissingModes)),
                                             }};
 
 std::string position_text(std::uint32_t line, std::uint32_t column) {
@@ -103,12 +108,14 @@ DesiredState read_state_text(std::string_view text) {
         document = toml::parse(text);
     } catch (const toml::parse_error& error) {
         const auto& begin = error.source().begin;
-        throw CoreError::invalid_data("state file, " + position_text(begin.line, begin.column) + ": " +
-                                      std::string{error.description()});
+        throw LocatedError(
+            "state file, " + position_text(begin.line, begin.column) + ": " + std::string{error.description()},
+            begin.line, begin.column);
     }
     try {
         return kStateFile(document);
     } catch (const ConfigReadError& error) {
+        if (const auto& at = error.position()) throw LocatedError(read_error_text(error), at->line, at->column);
         throw CoreError::invalid_data(read_error_text(error));
     }
 }
