@@ -70,7 +70,9 @@ std::vector<std::string> refused_actions(const LiveState& live, const std::vecto
     std::set<std::tuple<ActionKind, std::string_view, std::string_view>> seen;
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const Action& action = actions[i];
-        const auto refuse = [&](std::string_view reason) { refused.push_back(described(i, action) + ": " + std::string{reason}); };
+        const auto refuse = [&](std::string_view reason) {
+            refused.push_back(described(i, action) + ": " + std::string{reason});
+        };
         if (!seen.emplace(action.kind, action.group, action.user).second) {
             refuse("listed twice");
             continue;
@@ -87,28 +89,42 @@ std::vector<std::string> refused_actions(const LiveState& live, const std::vecto
         const UserKind* user = action_takes_user(action.kind) ? lookup.user(action.user) : nullptr;
         switch (action.kind) {
         case ActionKind::CreateGroup:
-            if (action.group.empty()) refuse("the gateway takes no empty name");
-            else if (group != nullptr) refuse("the group exists already");
+            if (action.group.empty())
+                refuse("the gateway takes no empty name");
+            else if (group != nullptr)
+                refuse("the group exists already");
             break;
         case ActionKind::CreateServiceUser:
-            if (action.user.empty()) refuse("the gateway takes no empty name");
-            else if (user != nullptr) refuse("a user of that name exists already");
+            if (action.user.empty())
+                refuse("the gateway takes no empty name");
+            else if (user != nullptr)
+                refuse("a user of that name exists already");
             break;
         case ActionKind::AddMember:
-            if (group == nullptr && !created_groups.contains(action.group)) refuse("no such group");
-            else if (deleted_groups.contains(action.group)) refuse("the plan also deletes the group");
-            else if (user == nullptr && !created_users.contains(action.user)) refuse("no such user");
-            else if (deleted_users.contains(action.user)) refuse("the plan also deletes the user");
-            else if (group != nullptr && lookup.member(*group, action.user)) refuse("the user is a member already");
+            if (group == nullptr && !created_groups.contains(action.group))
+                refuse("no such group");
+            else if (deleted_groups.contains(action.group))
+                refuse("the plan also deletes the group");
+            else if (user == nullptr && !created_users.contains(action.user))
+                refuse("no such user");
+            else if (deleted_users.contains(action.user))
+                refuse("the plan also deletes the user");
+            else if (group != nullptr && lookup.member(*group, action.user))
+                refuse("the user is a member already");
             break;
         case ActionKind::RemoveMember:
-            if (group == nullptr) refuse("no such group");
-            else if (!lookup.member(*group, action.user)) refuse("the user is not a member");
-            else if (deleted_groups.contains(action.group)) refuse("the plan also deletes the group");
+            if (group == nullptr)
+                refuse("no such group");
+            else if (!lookup.member(*group, action.user))
+                refuse("the user is not a member");
+            else if (deleted_groups.contains(action.group))
+                refuse("the plan also deletes the group");
             break;
         case ActionKind::DeleteServiceUser:
-            if (user == nullptr) refuse("no such user");
-            else if (*user != UserKind::Svc) refuse("a regular user, not a service user");
+            if (user == nullptr)
+                refuse("no such user");
+            else if (*user != UserKind::Svc)
+                refuse("a regular user, not a service user");
             break;
         case ActionKind::DeleteGroup:
             if (group == nullptr) refuse("no such group");

@@ -10,7 +10,7 @@ TextPosition position_in(std::string_view text, std::size_t offset) {
     TextPosition at;
     at.line = static_cast<std::uint32_t>(1 + std::count(before.begin(), before.end(), '\n'));
     at.column = static_cast<std::uint32_t>(last_break == std::string_view::npos ? before.size() + 1
-                                                                                 : before.size() - last_break);
+                                                                                : before.size() - last_break);
     return at;
 }
 

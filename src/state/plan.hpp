@@ -18,10 +18,10 @@ namespace admin_cli {
 
 struct PlanOptions {
     bool prune = false;
-    bool force = false;                // lifts every guard
-    std::vector<std::string> allowed;  // guard words (guard_key) lifting one guard each
-    std::vector<std::string> targets;  // globs: only these groups and service users, with what they need
-    bool skip_missing = false;         // missing members are left out and listed instead of refused
+    bool force = false;                     // lifts every guard
+    std::vector<std::string> allowed = {};  // guard words (guard_key) lifting one guard each
+    std::vector<std::string> targets = {};  // globs: only these groups and service users, with what they need
+    bool skip_missing = false;              // missing members are left out and listed instead of refused
 };
 
 enum class RenameReason { EqualMembers, CaseOnly };

@@ -101,8 +101,8 @@ bool guard_allowed(const std::vector<std::string>& allowed, const Guard& guard) 
 }
 
 bool is_guard_word(std::string_view word) {
-    return count_after(word, kMassRemoval).has_value() || word.starts_with(kAppGroup) ||
-           word.starts_with(kGroupLoss) || word == kDeclaresNothing || word == kWithoutScope;
+    return count_after(word, kMassRemoval).has_value() || word.starts_with(kAppGroup) || word.starts_with(kGroupLoss) ||
+           word == kDeclaresNothing || word == kWithoutScope;
 }
 
 Assessment assess_actions(const LiveState& live, const std::vector<Action>& actions, const ManagedScope& scope) {

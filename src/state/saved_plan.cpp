@@ -88,7 +88,7 @@ struct Failure {
 // top-level member and each action begins.
 class DocumentBuilder {
   public:
-    explicit DocumentBuilder(const std::size_t* consumed) : consumed_(consumed) {}
+    DocumentBuilder(std::string_view text, const std::size_t* consumed) : text_(text), consumed_(consumed) {}
 
     bool null() { return put(Json{}); }
     bool boolean(bool value) { return put(Json(value)); }
@@ -103,10 +103,11 @@ class DocumentBuilder {
     bool end_array() { return close(); }
     bool key(std::string& name) {
         Json& object = *stack_.back();
-        if (object.contains(name)) return fail(here(), "member " + quote_escaped(name) + " given twice");
+        const std::size_t at = key_start();
+        if (object.contains(name)) return fail(at, "member " + quote_escaped(name) + " given twice");
         if (stack_.size() == 1) {
             top_member_ = name;
-            member_offsets.emplace(name, here());
+            member_offsets.emplace(name, at);
         }
         slot_ = &object[name];
         return true;
@@ -130,6 +131,15 @@ class DocumentBuilder {
 
   private:
     std::size_t here() const { return *consumed_ > 0 ? *consumed_ - 1 : 0; }
+    // The opening quote of the key just read, whose closing quote is the last byte read.
+    std::size_t key_start() const {
+        std::size_t at = here();
+        while (at > 0) {
+            --at;
+            if (text_[at] == '"' && (at == 0 || text_[at - 1] != '\\')) return at;
+        }
+        return at;
+    }
     bool fail(std::size_t offset, std::string text) {
         if (!failure) failure = Failure{offset, std::move(text)};
         return false;
@@ -161,6 +171,7 @@ class DocumentBuilder {
         return true;
     }
 
+    std::string_view text_;
     const std::size_t* consumed_;
     std::vector<Json*> stack_;
     Json* slot_ = nullptr;
@@ -269,7 +280,7 @@ bool is_digest(std::string_view text) {
 
 DocumentBuilder parse_strictly(std::string_view text) {
     std::size_t consumed = 0;
-    DocumentBuilder built{&consumed};
+    DocumentBuilder built{text, &consumed};
     if (nests_deeper_than(text, kMaxDepth)) {
         built.failure = Failure{0, "nested too deeply"};
         return built;

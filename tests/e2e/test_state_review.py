@@ -122,7 +122,9 @@ def test_a_forged_plan_with_the_live_fingerprint_still_meets_the_app_guard(gatew
 
 def test_an_acknowledged_plan_is_saved_and_applied_and_a_new_guard_refused(gateway, cli, tmp_path):
     group_of(gateway, "big", 12)
-    path = state_file(tmp_path, FILE_ADMINS + '[groups.big]\nmembers = ["mbig00"]\n')
+    group_of(gateway, "pad", 40)  # kept as it is: the removals stay under a quarter in scope
+    pad = ", ".join(f'"mpad{i:02}"' for i in range(40))
+    path = state_file(tmp_path, FILE_ADMINS + f'[groups.big]\nmembers = ["mbig00"]\n[groups.pad]\nmembers = [{pad}]\n')
     out = str(tmp_path / "plan.json")
     refused = cli("plan", "--out", out, path)
     assert refused.status == 1 and not os.path.exists(out)
@@ -166,7 +168,8 @@ def test_every_loss_of_access_is_listed_and_counted(gateway, cli, tmp_path):
         "    - mteam-15002 (with the group)\n"
         "    - old-bot (with the group)\n"
         "- service user old-bot\n"
-        "    - group kept\n")
+        "    - group kept\n"
+        "= 1 group outside the file is kept; --show-kept lists it\n")
     document = json.loads(cli("-j", "plan", "--prune", path).stdout)
     assert document["summary"]["memberships_ended"] == 5
     assert {"group": "kept", "user": "old-bot", "with": "service_user"} in document["ended"]
@@ -213,7 +216,7 @@ def test_a_one_change_plan_beside_200_groups_is_short_and_show_kept_lists_them(g
 
 def test_target_plans_and_applies_only_the_named_objects(gateway, cli, tmp_path):
     gateway.add_user("alice")
-    path = state_file(tmp_path, FILE_ADMINS + 'service_users = ["ci"]\n'
+    path = state_file(tmp_path, 'service_users = ["ci"]\n' + FILE_ADMINS +
                       '[groups.team-a]\nmembers = ["ci"]\n[groups.team-b]\nmembers = ["alice"]\n'
                       '[groups.other]\nmembers = []\n')
     planned = cli("-j", "plan", "--target", "team-a", path)
@@ -263,7 +266,7 @@ def test_members_that_left_are_skipped_on_request(gateway, cli, tmp_path):
 
 @pytest.mark.parametrize("text", ['[groups.""]\nmembers = []\n', 'service_users = [""]\n'])
 def test_an_empty_name_to_create_is_refused_before_anything_is_sent(gateway, cli, tmp_path, text):
-    result = cli("apply", "--yes", state_file(tmp_path, FILE_ADMINS + text))
+    result = cli("apply", "--yes", state_file(tmp_path, text + FILE_ADMINS))
     assert result.status == 1 and "empty name" in result.stderr
     assert gateway.changes() == []
 

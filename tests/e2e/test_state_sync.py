@@ -236,7 +236,7 @@ def test_a_failure_stops_the_apply_and_a_second_apply_finishes(gateway, cli, tmp
     rest = cli("plan", path)
     assert rest.stdout == "Plan: 0 groups to create, 1 service user to create, 1 member to add, " \
         "0 members to remove, 0 service users to delete, 0 groups to delete.\n" \
-        "~ group g1\n    + s1\n+ service user s2\n= 1 group outside the file is kept; --show-kept lists it\n"
+        "~ group g1\n    + s1\n+ service user s2\n"
     finished = cli("apply", "--yes", path)
     assert (finished.status, finished.stderr) == (0, "")
     assert cli("plan", "--detailed-exitcode", path).status == 0

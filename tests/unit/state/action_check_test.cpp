@@ -54,8 +54,8 @@ TEST(ActionCheck, EachActionThatNoLongerMakesSenseIsRefused) {
 
 TEST(ActionCheck, ActionsAreJudgedTogether) {
     const std::vector<Action> actions{
-        {ActionKind::CreateGroup, "new", ""},        {ActionKind::CreateServiceUser, "", "ci"},
-        {ActionKind::AddMember, "new", "ci"},        {ActionKind::AddMember, "new", "ci"},
+        {ActionKind::CreateGroup, "new", ""},         {ActionKind::CreateServiceUser, "", "ci"},
+        {ActionKind::AddMember, "new", "ci"},         {ActionKind::AddMember, "new", "ci"},
         {ActionKind::AddMember, "wiki-users", "bot"}, {ActionKind::DeleteServiceUser, "", "bot"},
     };
     EXPECT_EQ(refused_actions(live(), actions, kScope),
