@@ -121,30 +121,22 @@ constexpr OptionEntry kPlanOptions[] = {
 
 constexpr PositionalEntry kStateFileOrPlan[] = {
     {.value_name = "FILE", .summary = "the state file", .kind = OperandKind::File, .unless = "plan"}};
+// A plan option that a saved plan cannot take: it carries its own.
+constexpr OptionEntry not_with_saved_plan(OptionEntry entry) {
+    entry.excludes = "plan";
+    return entry;
+}
+
 constexpr OptionEntry kApplyOptions[] = {
-    {.long_name = kPrune.long_name, .help = kPrune.help, .summary = kPrune.summary, .excludes = "plan"},
+    not_with_saved_plan(kPrune),
     {.long_name = "yes", .help = "Do not ask before changing", .summary = "Make the changes without asking"},
-    {.long_name = "force",
-     .help = "Change even what a safety check refuses",
-     .summary = "Make the changes even when any safety check refuses them",
-     .excludes = "plan"},
-    {.long_name = kAllow.long_name,
-     .value_name = kAllow.value_name,
-     .arity = kAllow.arity,
-     .help = kAllow.help,
-     .summary = kAllow.summary,
-     .excludes = "plan"},
-    {.long_name = kTarget.long_name,
-     .value_name = kTarget.value_name,
-     .arity = kTarget.arity,
-     .help = kTarget.help,
-     .summary = kTarget.summary,
-     .excludes = "plan"},
-    {.long_name = kSkipMissing.long_name,
-     .help = kSkipMissing.help,
-     .summary = kSkipMissing.summary,
-     .excludes = "plan"},
-    {.long_name = kShowKept.long_name, .help = kShowKept.help, .summary = kShowKept.summary, .excludes = "plan"},
+    not_with_saved_plan({.long_name = "force",
+                         .help = "Change even what a safety check refuses",
+                         .summary = "Make the changes even when any safety check refuses them"}),
+    not_with_saved_plan(kAllow),
+    not_with_saved_plan(kTarget),
+    not_with_saved_plan(kSkipMissing),
+    not_with_saved_plan(kShowKept),
     {.long_name = "plan",
      .value_name = "PLAN",
      .arity = Arity::One,

@@ -8,32 +8,9 @@ import stat
 
 import pytest
 
-from conftest import run
-from support_present import client_config
-from support_state import READS, StateDouble
+from support_state import READS, cli, config, gateway, state_file  # noqa: F401
 
 FILE_ADMINS = '[groups.admins]\nmembers = ["admin"]\n'
-
-
-@pytest.fixture
-def gateway(admin_key_file):
-    with StateDouble(admin_key_file) as running:
-        yield running
-
-
-@pytest.fixture
-def cli(tmp_path, gateway, admin_key_file):
-    config = client_config(tmp_path, gateway.url, admin_key_file)
-
-    def invoke(*args, **kwargs):
-        return run(["-c", str(config), *args], **kwargs)
-    return invoke
-
-
-def state_file(tmp_path, text, name="state.toml"):
-    path = tmp_path / name
-    path.write_text(text)
-    return str(path)
 
 
 def rehash(plan):

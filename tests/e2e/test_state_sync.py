@@ -8,33 +8,9 @@ import pytest
 from conftest import report_line, run
 from gateway_double import Reply
 from support_present import client_config
-from support_state import CHANGES, READS, StateDouble, answer_on_terminal
+from support_state import CHANGES, READS, StateDouble, answer_on_terminal, cli, config, gateway, state_file  # noqa: F401
 
 SECRET = "secret-"  # every regular user's password in these tests starts so
-
-
-@pytest.fixture
-def gateway(admin_key_file):
-    with StateDouble(admin_key_file) as running:
-        yield running
-
-
-@pytest.fixture
-def config(tmp_path, gateway, admin_key_file):
-    return client_config(tmp_path, gateway.url, admin_key_file)
-
-
-@pytest.fixture
-def cli(config):
-    def invoke(*args, **kwargs):
-        return run(["-c", str(config), *args], **kwargs)
-    return invoke
-
-
-def state_file(tmp_path, text, name="state.toml"):
-    path = tmp_path / name
-    path.write_text(text)
-    return str(path)
 
 
 def no_secret_in(*texts):
