@@ -101,6 +101,7 @@ TEST(PlanReport, JsonForm) {
     plan.actions.resize(3);
     plan.renames.push_back({false, "CI", "ci", RenameReason::CaseOnly});
     EXPECT_EQ(plan_json(plan), R"({
+  "acknowledged": [],
   "actions": [
     {
       "group": "new",
@@ -115,9 +116,26 @@ TEST(PlanReport, JsonForm) {
       "user": "ci"
     }
   ],
+  "ended": [
+    {
+      "group": "old",
+      "user": "dave",
+      "with": "group"
+    },
+    {
+      "group": "team",
+      "user": "old-bot",
+      "with": "service_user"
+    }
+  ],
   "fingerprint": "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
   "guards": [
     {
+      "allow": "app-group:old",
+      "apps": [
+        "wiki"
+      ],
+      "group": "old",
       "kind": "group_named_by_app",
       "text": "the plan deletes group `old`, which app `wiki` allows"
     }
@@ -144,11 +162,13 @@ TEST(PlanReport, JsonForm) {
       "to": "ci"
     }
   ],
+  "skipped_members": [],
   "summary": {
     "groups_created": 2,
     "groups_deleted": 0,
     "members_added": 0,
     "members_removed": 0,
+    "memberships_ended": 2,
     "service_users_created": 1,
     "service_users_deleted": 0,
     "total": 3

@@ -17,7 +17,7 @@ LiveState live() {
     return state;
 }
 
-const ManagedScope kScope{{"new", "ops", "wiki-users"}, {"bot", "ci"}};
+const ManagedScope kScope{{"new", "ops", "wiki-users"}, {"alice", "bot", "ci"}};
 
 TEST(ActionCheck, EachActionThatNoLongerMakesSenseIsRefused) {
     const struct {

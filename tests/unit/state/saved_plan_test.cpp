@@ -91,9 +91,9 @@ TEST(SavedPlan, RefusesMalformedWithThePlace) {
         {document("[]", "1e400"), 2, 16, "number out of range: \"1e400\""},
         {document("[]", "18446744073709551616"), 2, 1, "\"version\" is not 2"},
         {document("[]", "1"), 2, 1, "\"version\" is not 2 (a plan saved by another version: make the plan again)"},
-        {document("[]", "2", ",\n\"actions\": []"), 10, 9, "member \"actions\" given twice"},
-        {document(R"([{"kind": "create_group", "group": "g", "group": "h"}])"), 8, 53, "member \"group\" given twice"},
-        {document("[]", "2", ",\n\"password\": \"x\""), 10, 10, "the document has an unknown member \"password\""},
+        {document("[]", "2", ",\n\"actions\": []"), 10, 1, "member \"actions\" given twice"},
+        {document(R"([{"kind": "create_group", "group": "g", "group": "h"}])"), 8, 52, "member \"group\" given twice"},
+        {document("[]", "2", ",\n\"password\": \"x\""), 10, 1, "the document has an unknown member \"password\""},
         {document("{}"), 8, 1, "\"actions\" is not an array"},
         {document("[1]"), 8, 14, "action 0 is not an object"},
         {document(R"([{"kind": "rename_group", "group": "g"}])"), 8, 13, "action 0: unknown kind \"rename_group\""},
@@ -106,7 +106,7 @@ TEST(SavedPlan, RefusesMalformedWithThePlace) {
         {document(
              "[\n{\"kind\": \"delete_group\", \"group\": \"g\"},\n{\"kind\": \"create_group\", \"group\": \"g\"}]"),
          10, 1, "action 1 is out of order"},
-        {document("[]"), 9, 14, "\"actions_hash\" does not match"},
+        {document("[]"), 9, 1, "\"actions_hash\" does not match"},
     };
     for (const auto& c : cases) {
         try {
