@@ -32,7 +32,7 @@ CASES = [
     ("admin-cli plan --out ", None),
     ("admin-cli apply ", None),
     ("admin-cli apply --plan ", None),
-    ("admin-cli apply --", ["--force", "--help", "--plan", "--prune", "--yes"]),
+    ("admin-cli apply --", ["--allow", "--force", "--help", "--plan", "--prune", "--show-kept", "--skip-missing", "--target", "--yes"]),
     # Names come from the gateway: with no usable configuration nothing is offered.
     ("admin-cli group delete ", []),
 ]
