@@ -3,7 +3,7 @@
 // pattern length times name length: a long piece that almost matches everywhere, the same with
 // `?` in it, and many short pieces. Also a whole plan that prunes 1,000 such groups.
 //   build/bench/name_glob_bench [--benchmark_filter=...]
-#include "state/name_glob.hpp"
+#include "core/name_glob.hpp"
 #include "state/plan.hpp"
 
 #include <benchmark/benchmark.h>

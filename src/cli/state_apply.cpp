@@ -7,6 +7,7 @@
 #include "cli/state_plan_file.hpp"
 #include "cli/stop_signals.hpp"
 #include "output/plan_report.hpp"
+#include "state/action_check.hpp"
 #include "state/plan.hpp"
 
 #include <unistd.h>
@@ -20,12 +21,12 @@ namespace {
 constexpr std::string_view kQuestion = "Make these changes? Only 'yes' goes on: ";
 
 void refuse_guarded(const Plan& plan) {
-    if (!plan.guards.empty()) throw CoreError::failed(with_guard_reasons("nothing was changed:", plan));
+    if (!plan.guards.empty()) throw PlanGuarded("nothing was changed:", plan.guards);
 }
 
 // Goes on only on "yes" typed at the terminal; anything else ends the run before any change.
-void ask_operator(const Plan& plan) {
-    switch (confirm_on_terminal(plan_text(plan), kQuestion)) {
+void ask_operator(const Plan& plan, const PlanView& view) {
+    switch (confirm_on_terminal(plan_text(plan, view), kQuestion)) {
     case Confirmation::Yes:
         return;
     case Confirmation::No:
@@ -38,7 +39,7 @@ void ask_operator(const Plan& plan) {
 // The plan was made from what the gateway held before the question; a change made meanwhile
 // (another operator, another apply) would make it wrong.
 void refuse_if_changed(AdminApi& api, const Plan& plan) {
-    if (live_fingerprint(fetch_accounts(api)) != plan.fingerprint)
+    if (live_fingerprint(fetch_live_state(api)) != plan.fingerprint)
         throw CoreError::failed(
             "the gateway's groups or users changed while the plan was shown; nothing was "
             "changed (run apply again to plan anew)");
@@ -91,30 +92,53 @@ CommandOutcome run_and_report(const Args& args, AdminApi& api, const Plan& plan,
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
     const StateFile file = read_state_file(*command.file);
+    const PlanOptions options = plan_options(command.prune, command.force, command.scope);
+    const PlanView view{command.scope.show_kept};
     Run run = build_run(args, io);
     AdminApi api{run.client};
-    const Plan plan = compute_plan(fetch_live_state(api), file.desired, PlanOptions{command.prune, command.force});
+    const Plan plan = compute_plan(fetch_live_state(api), file.desired, options);
     refuse_guarded(plan);
-    if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
+    if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan, view)};
     if (!command.yes) {
-        ask_operator(plan);
+        ask_operator(plan, view);
         refuse_if_changed(api, plan);
     }
     return run_and_report(args, api, plan, !command.yes, io);
 }
 
-// A saved plan runs as it is, so it must have been made against exactly what the gateway holds.
+// A saved plan is judged again as a fresh one would be: made against exactly what the gateway
+// holds, every action still sensible, and no guard met that it was not saved with.
 CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
     const SavedPlan saved = read_saved_plan_file(*command.plan);
     Run run = build_run(args, io);
     if (saved.url != run.configuration.config.url)
         throw CoreError::failed("the saved plan is stale: it was made for another gateway");
     AdminApi api{run.client};
+    const LiveState live = fetch_live_state(api);
     Plan plan;
-    plan.fingerprint = live_fingerprint(fetch_accounts(api));
+    plan.fingerprint = live_fingerprint(live);
     if (plan.fingerprint != saved.fingerprint)
-        throw CoreError::failed("the saved plan is stale: the gateway's groups or users changed since it was made");
+        throw CoreError::failed(
+            "the saved plan is stale: the gateway's groups, users or apps changed since it was made");
+    if (const auto refused = refused_actions(live, saved.actions, saved.scope); !refused.empty()) {
+        std::string text = "the saved plan was refused; nothing was changed:";
+        const char* separator = " ";
+        for (const auto& line : refused) {
+            text += separator + line;
+            separator = "; ";
+        }
+        throw CoreError::failed(std::move(text));
+    }
     plan.actions = saved.actions;
+    plan.scope = saved.scope;
+    Assessment assessment = assess_actions(live, plan.actions, plan.scope);
+    plan.ended = std::move(assessment.ended);
+    PlanOptions allowed;
+    allowed.allowed = saved.acknowledged;
+    acknowledge_guards(plan, std::move(assessment.guards), allowed);
+    if (!plan.guards.empty())
+        throw PlanGuarded("nothing was changed: the saved plan meets safety checks it was not saved with:",
+                          plan.guards);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
     return run_and_report(args, api, plan, false, io);
 }
@@ -122,7 +146,8 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
 }  // namespace
 
 CommandOutcome run_apply(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
-    return command.plan ? apply_saved(args, command, io) : apply_file(args, command, io);
+    return with_json_failures(
+        args, [&] { return command.plan ? apply_saved(args, command, io) : apply_file(args, command, io); });
 }
 
 }  // namespace admin_cli

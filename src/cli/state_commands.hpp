@@ -18,9 +18,8 @@ namespace admin_cli {
 inline constexpr int kChangesPlanned = 3;
 // Exit status of an apply that stopped after it may have changed something.
 inline constexpr int kStoppedPartway = 4;
-
-// The guards' reasons after `lead`, each after a space, separated by ";".
-std::string with_guard_reasons(std::string lead, const Plan& plan);
+// Exit status of `plan --detailed-exitcode` when a guard would stop the apply.
+inline constexpr int kGuardsStop = 5;
 
 CommandOutcome run_export(const Args& args, boost::asio::io_context& io);
 CommandOutcome run_plan(const Args& args, const PlanCommand& command, boost::asio::io_context& io);

@@ -10,6 +10,15 @@ StateFile read_state_file(const std::string& path) {
     return StateFile{read_state_text(text), state_file_hash(text)};
 }
 
+PlanOptions plan_options(bool prune, bool force, const PlanScopeOptions& given) {
+    for (const auto& word : given.allow) {
+        if (!is_guard_word(word))
+            throw CoreError::failed("--allow " + quote_escaped(word) +
+                                    " names no safety check; give the word the plan prints after --allow");
+    }
+    return PlanOptions{prune, force, given.allow, given.targets, given.skip_missing};
+}
+
 LiveState fetch_accounts(AdminApi& api) {
     LiveState live;
     live.users = api.list_users();

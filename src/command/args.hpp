@@ -100,11 +100,20 @@ struct DoctorCommand {
 struct ExportCommand {
     friend bool operator==(const ExportCommand&, const ExportCommand&) = default;
 };
+// What plan and apply share: which guards are lifted, which objects to plan, what to show.
+struct PlanScopeOptions {
+    std::vector<std::string> allow;    // guard words, each lifting one guard
+    std::vector<std::string> targets;  // globs of groups and service users; empty: all
+    bool skip_missing = false;
+    bool show_kept = false;
+    friend bool operator==(const PlanScopeOptions&, const PlanScopeOptions&) = default;
+};
 struct PlanCommand {
     std::string file;
     bool prune = false;
-    bool detailed_exitcode = false;  // status 3 when there are changes
+    bool detailed_exitcode = false;  // status 3 when there are changes, 5 when a guard stops them
     std::optional<std::string> out;  // where to save the plan
+    PlanScopeOptions scope;
     friend bool operator==(const PlanCommand&, const PlanCommand&) = default;
 };
 // Either `file` or `plan` is set, never both.
@@ -114,6 +123,7 @@ struct ApplyCommand {
     bool prune = false;
     bool yes = false;
     bool force = false;
+    PlanScopeOptions scope;
     friend bool operator==(const ApplyCommand&, const ApplyCommand&) = default;
 };
 

@@ -149,12 +149,42 @@ constexpr OptionEntry kPrune = {.long_name = "prune",
                                     "Also delete the groups and service users outside the file that its "
                                     "[prune] table names"};
 
+constexpr OptionEntry kAllow = {.long_name = "allow",
+                                .value_name = "GUARD",
+                                .arity = Arity::Repeated,
+                                .help = "Lift one safety check, named as the plan names it (e.g. mass-removal:40)",
+                                .summary = "Lift the safety check the plan names GUARD, and no other"};
+constexpr OptionEntry kTarget = {.long_name = "target",
+                                 .value_name = "NAME",
+                                 .arity = Arity::Repeated,
+                                 .help = "Plan only these groups and service users (globs allowed)",
+                                 .summary =
+                                     "Plan only the groups and service users NAME matches, with the "
+                                     "creations they need"};
+constexpr OptionEntry kSkipMissing = {.long_name = "skip-missing",
+                                      .help = "Leave out members that are not on the gateway, with a warning",
+                                      .summary =
+                                          "Plan without the members that are on neither the gateway nor "
+                                          "the file, listing them as warnings"};
+constexpr OptionEntry kShowKept = {.long_name = "show-kept",
+                                   .help = "List the groups and service users outside the file",
+                                   .summary = "List each group and service user outside the file that is kept"};
+
+PlanScopeOptions plan_scope_options(const CommandValues& v) {
+    return PlanScopeOptions{v.list("allow"), v.list("target"), v.flag("skip-missing"), v.flag("show-kept")};
+}
+
 constexpr PositionalEntry kStateFile[] = {{"FILE", "the state file", OperandKind::File}};
 constexpr OptionEntry kPlanOptions[] = {
     kPrune,
     {.long_name = "detailed-exitcode",
-     .help = "Exit with 3 when there are changes",
-     .summary = "Exit with status 3 when there are changes, 0 when there are none"},
+     .help = "Exit with 3 when there are changes, 5 when a safety check stops them",
+     .summary = "Exit with status 3 when there are changes, 5 when a safety check would stop them, 0 when "
+                "there are none"},
+    kAllow,
+    kTarget,
+    kSkipMissing,
+    kShowKept,
     {.long_name = "out",
      .value_name = "PLAN",
      .arity = Arity::One,
@@ -173,12 +203,22 @@ constexpr OptionEntry kDoctorOptions[] = {
 
 constexpr PositionalEntry kStateFileOrPlan[] = {
     {.value_name = "FILE", .summary = "the state file", .kind = OperandKind::File, .unless = "plan"}};
+// A plan option that a saved plan cannot take: it carries its own.
+constexpr OptionEntry not_with_saved_plan(OptionEntry entry) {
+    entry.excludes = "plan";
+    return entry;
+}
+
 constexpr OptionEntry kApplyOptions[] = {
-    {.long_name = kPrune.long_name, .help = kPrune.help, .summary = kPrune.summary, .excludes = "plan"},
+    not_with_saved_plan(kPrune),
     {.long_name = "yes", .help = "Do not ask before changing", .summary = "Make the changes without asking"},
-    {.long_name = "force",
-     .help = "Change even what a safety check refuses",
-     .summary = "Make the changes even when a safety check refuses them"},
+    not_with_saved_plan({.long_name = "force",
+                         .help = "Change even what a safety check refuses",
+                         .summary = "Make the changes even when any safety check refuses them"}),
+    not_with_saved_plan(kAllow),
+    not_with_saved_plan(kTarget),
+    not_with_saved_plan(kSkipMissing),
+    not_with_saved_plan(kShowKept),
     {.long_name = "plan",
      .value_name = "PLAN",
      .arity = Arity::One,
@@ -369,8 +409,8 @@ constexpr CommandEntry kCommands[] = {
      .options = kPlanOptions,
      .build =
          [](const CommandValues& v) {
-             return Command{
-                 PlanCommand{v.text("FILE"), v.flag("prune"), v.flag("detailed-exitcode"), optional_text(v, "out")}};
+             return Command{PlanCommand{v.text("FILE"), v.flag("prune"), v.flag("detailed-exitcode"),
+                                        optional_text(v, "out"), plan_scope_options(v)}};
          }},
     {.path = "apply",
      .summary = "Make the gateway match a state file, or run a saved plan",
@@ -379,7 +419,7 @@ constexpr CommandEntry kCommands[] = {
      .build =
          [](const CommandValues& v) {
              return Command{ApplyCommand{optional_text(v, "FILE"), optional_text(v, "plan"), v.flag("prune"),
-                                         v.flag("yes"), v.flag("force")}};
+                                         v.flag("yes"), v.flag("force"), plan_scope_options(v)}};
          }},
     {.path = "report", .summary = "Access review reports from the gateway's users, groups and applications"},
     {.path = "report access",

@@ -1,5 +1,6 @@
 #include "config/named_document.hpp"
 
+#include "config/located_error.hpp"
 #include "config/nesting_guard.hpp"
 #include "core/code_points.hpp"
 #include "core/error.hpp"
@@ -36,8 +37,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> invalid_utf8_position(std
 
 toml::table parse_named_document(std::string_view what, std::string_view text) {
     if (const auto at = invalid_utf8_position(text)) {
-        throw CoreError::invalid_data(std::string{what} + ", " + position_text(at->first, at->second) +
-                                      ": bytes that are not UTF-8; save the file as UTF-8");
+        throw LocatedError(std::string{what} + ", " + position_text(at->first, at->second) +
+                               ": bytes that are not UTF-8; save the file as UTF-8",
+                           at->first, at->second);
     }
     if (nests_too_deeply(text)) {
         throw CoreError::invalid_data(std::string{what} + ": tables, arrays or keys nested more than " +
@@ -47,8 +49,9 @@ toml::table parse_named_document(std::string_view what, std::string_view text) {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {
         const auto& begin = error.source().begin;
-        throw CoreError::invalid_data(std::string{what} + ", " + position_text(begin.line, begin.column) + ": " +
-                                      std::string{error.description()});
+        throw LocatedError(std::string{what} + ", " + position_text(begin.line, begin.column) + ": " +
+                               std::string{error.description()},
+                           begin.line, begin.column);
     }
 }
 

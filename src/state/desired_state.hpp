@@ -27,6 +27,7 @@ struct DesiredState {
     std::vector<std::string> service_users;  // as written; no name twice
     std::vector<DesiredGroup> groups;        // byte-sorted by name (TOML keys are unique)
     std::optional<PruneScope> prune;         // absent without a [prune] table
+    bool skip_missing = false;               // `missing = "skip"`: missing members are left out
     friend bool operator==(const DesiredState&, const DesiredState&) = default;
 };
 

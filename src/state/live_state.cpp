@@ -63,6 +63,20 @@ std::string live_fingerprint(const LiveState& live) {
         if (!std::is_sorted(members.begin(), members.end())) std::sort(members.begin(), members.end());
         for (const auto member : members) hash.add('m', member);
     }
+
+    // An app that starts allowing a group makes deleting that group guarded.
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> apps;
+    apps.reserve(live.apps.size());
+    for (const auto& app : live.apps) {
+        std::vector<std::string_view> allowed{app.allow_groups.begin(), app.allow_groups.end()};
+        std::sort(allowed.begin(), allowed.end());
+        apps.emplace_back(app.name, std::move(allowed));
+    }
+    std::sort(apps.begin(), apps.end());
+    for (const auto& [name, allowed] : apps) {
+        hash.add('a', name);
+        for (const auto group : allowed) hash.add('l', group);
+    }
     return hash.hex_digest();
 }
 

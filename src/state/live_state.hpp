@@ -14,8 +14,8 @@ struct LiveState {
     std::vector<AdminAppView> apps;  // only name and allow_groups are used
 };
 
-// Hex SHA-256 over the group/member pairs and the login/kind pairs in a canonical order, so
-// that list order, log-ins, `active` and time stamps do not change it.
+// Hex SHA-256 over the group/member pairs, the login/kind pairs and the apps' allow_groups in
+// a canonical order, so that list order, log-ins, `active` and time stamps do not change it.
 std::string live_fingerprint(const LiveState& live);
 
 }  // namespace admin_cli

@@ -18,9 +18,6 @@ namespace {
 
 using NameSet = std::unordered_set<std::string_view>;
 
-// A plan deletes or removes this many objects without question, whatever the share.
-constexpr std::size_t kRemovalsAlwaysAllowed = 10;
-
 // Edit distances one plan may compute for suggestions (about 0.2 s): every missing name gets its
 // search on a gateway of a few thousand users; on one of 100,000 only the first few do, and the
 // rest (a file meant for another gateway, most likely) are listed without.
@@ -82,8 +79,9 @@ class Suggester {
     std::size_t budget_ = kNearComparisonBudget;
 };
 
-void refuse_unplannable(const LiveState& live, const LiveIndex& index, const DesiredState& desired,
-                        const NameSet& declared) {
+// Returns the missing members when the plan may go on without them.
+std::vector<MissingMember> refuse_unplannable(const LiveState& live, const LiveIndex& index,
+                                              const DesiredState& desired, const NameSet& declared, bool skip_missing) {
     std::vector<std::string> regular_users;
     for (const auto& name : desired.service_users) {
         if (const auto user = index.users.find(name); user != index.users.end() && user->second == UserKind::Reg) {
@@ -101,13 +99,14 @@ void refuse_unplannable(const LiveState& live, const LiveIndex& index, const Des
             if (missing_names.insert(member).second) missing.push_back({member, group.name, std::nullopt});
         }
     }
-    if (missing.empty() && regular_users.empty()) return;
+    if (missing.empty() && regular_users.empty()) return {};
     std::sort(regular_users.begin(), regular_users.end());
     std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     if (!missing.empty()) {
         Suggester suggest{live, desired.service_users};
         for (auto& member : missing) member.suggestion = suggest(member.name);
     }
+    if (skip_missing && regular_users.empty()) return missing;
     throw PlanRefused{std::move(missing), std::move(regular_users)};
 }
 
@@ -210,33 +209,22 @@ PlanRefused::PlanRefused(std::vector<MissingMember> missing, std::vector<std::st
       missing_(std::move(missing)),
       regular_users_(std::move(regular_users)) {}
 
-std::string guard_text(const Guard& guard) {
-    switch (guard.kind) {
-    case GuardKind::MassRemoval:
-        return "the plan removes or deletes " + std::to_string(guard.removals) + " of " +
-               std::to_string(guard.live_total) + " live memberships, groups and service users in scope (more than " +
-               std::to_string(kRemovalsAlwaysAllowed) + " and more than a quarter)";
-    case GuardKind::GroupNamedByApp: {
-        std::string text = "the plan deletes group " + quoted(guard.group) + ", which app";
-        text += guard.apps.size() == 1 ? " " : "s ";
-        const char* separator = "";
-        for (const auto& app : guard.apps) {
-            text += separator + quoted(app);
-            separator = ", ";
-        }
-        return text + (guard.apps.size() == 1 ? " allows" : " allow");
-    }
-    case GuardKind::PruneDeclaresNothing:
-        return "--prune with a state file that declares no group and no service user";
-    case GuardKind::PruneWithoutScope:
-        return "--prune with a state file that has no [prune] table";
-    }
-    return {};
-}
+PlanGuarded::PlanGuarded(std::string lead, std::vector<Guard> guards)
+    : CoreError(ErrorKind::Failed,
+                [&] {
+                    const char* separator = " ";
+                    for (const Guard& guard : guards) {
+                        lead += separator + guard_text(guard) + " (--allow " + guard_key(guard) + ')';
+                        separator = "; ";
+                    }
+                    return lead;
+                }()),
+      guards_(std::move(guards)) {}
 
-PlanSummary summarize(const std::vector<Action>& actions) {
+PlanSummary summarize(const Plan& plan) {
     PlanSummary summary;
-    for (const auto& action : actions) {
+    summary.memberships_ended = plan.ended.size();
+    for (const auto& action : plan.actions) {
         switch (action.kind) {
         case ActionKind::CreateGroup:
             ++summary.groups_created;
@@ -261,11 +249,84 @@ PlanSummary summarize(const std::vector<Action>& actions) {
     return summary;
 }
 
-Plan compute_plan(const LiveState& live, const DesiredState& desired, const PlanOptions& options) {
+void acknowledge_guards(Plan& plan, std::vector<Guard> met, const PlanOptions& options) {
+    for (auto& guard : met) {
+        auto& into = options.force || guard_allowed(options.allowed, guard) ? plan.acknowledged : plan.guards;
+        into.push_back(std::move(guard));
+    }
+}
+
+namespace {
+
+// The members a group lists, less those left out as missing.
+DesiredState without_missing(const DesiredState& desired, const std::vector<MissingMember>& missing) {
+    NameSet names;
+    for (const auto& member : missing) names.insert(member.name);
+    DesiredState trimmed = desired;
+    for (auto& group : trimmed.groups)
+        std::erase_if(group.members, [&](const std::string& m) { return names.contains(m); });
+    return trimmed;
+}
+
+// Only the actions on the targeted groups and service users, with the creations they need: a
+// member added to a targeted group brings its service user's creation, and a targeted service
+// user's memberships bring their group's creation.
+std::vector<Action> targeted(std::vector<Action> actions, const std::vector<std::string>& targets) {
+    NameSet needed_groups;
+    NameSet needed_users;
+    std::vector<bool> keep(actions.size(), false);
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const Action& action = actions[i];
+        const bool group_hit = action_takes_group(action.kind) && any_glob_matches(targets, action.group);
+        const bool user_hit = action_takes_user(action.kind) && any_glob_matches(targets, action.user);
+        if (!group_hit && !user_hit) continue;
+        keep[i] = true;
+        if (action.kind == ActionKind::AddMember) {
+            needed_groups.insert(action.group);
+            needed_users.insert(action.user);
+        }
+    }
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const Action& action = actions[i];
+        if (action.kind == ActionKind::CreateGroup && needed_groups.contains(action.group)) keep[i] = true;
+        if (action.kind == ActionKind::CreateServiceUser && needed_users.contains(action.user)) keep[i] = true;
+    }
+    std::vector<Action> out;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (keep[i]) out.push_back(std::move(actions[i]));
+    }
+    return out;
+}
+
+// The gateway takes no empty name; planning one would fail part-way through an apply.
+void refuse_empty_names(const std::vector<Action>& actions) {
+    for (const auto& action : actions) {
+        if (action.kind == ActionKind::CreateGroup && action.group.empty())
+            throw CoreError::failed(
+                "the state file cannot be planned: it declares a group with an empty name, which "
+                "the gateway does not take; name it or remove it");
+        if (action.kind == ActionKind::CreateServiceUser && action.user.empty())
+            throw CoreError::failed(
+                "the state file cannot be planned: it declares a service user with an empty "
+                "name, which the gateway does not take; name it or remove it");
+    }
+}
+
+std::vector<std::string> sorted_unique(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+}  // namespace
+
+Plan compute_plan(const LiveState& live, const DesiredState& given, const PlanOptions& options) {
     check_live_lists(live);
     const LiveIndex index{live};
-    NameSet declared{desired.service_users.begin(), desired.service_users.end()};
-    refuse_unplannable(live, index, desired, declared);
+    NameSet declared{given.service_users.begin(), given.service_users.end()};
+    auto skipped = refuse_unplannable(live, index, given, declared, options.skip_missing || given.skip_missing);
+    const DesiredState trimmed = skipped.empty() ? DesiredState{} : without_missing(given, skipped);
+    const DesiredState& desired = skipped.empty() ? given : trimmed;
 
     const bool pruning = options.prune && desired.prune.has_value();
     static const PruneScope kNoScope;
@@ -279,18 +340,19 @@ Plan compute_plan(const LiveState& live, const DesiredState& desired, const Plan
 
     Plan plan;
     plan.fingerprint = live_fingerprint(live);
+    plan.skipped = std::move(skipped);
     auto& actions = plan.actions;
+    std::vector<std::string> scope_groups;
+    std::vector<std::string> scope_users{desired.service_users};
 
     // Service users first, as group memberships depend on which of them go.
     NameSet deleted_users;
-    std::size_t users_in_scope = 0;
     std::vector<std::string_view> kept_users;
     for (const auto& user : live.users) {
         if (user.kind != UserKind::Svc) continue;
-        if (declared.contains(user.login)) {
-            ++users_in_scope;
-        } else if (any_glob_matches(scope.service_users, user.login)) {
-            ++users_in_scope;
+        if (declared.contains(user.login)) continue;
+        if (any_glob_matches(scope.service_users, user.login)) {
+            scope_users.push_back(user.login);
             if (referenced.contains(user.login)) {
                 kept_users.push_back(user.login);
             } else if (deleted_users.insert(user.login).second) {
@@ -304,47 +366,29 @@ Plan compute_plan(const LiveState& live, const DesiredState& desired, const Plan
         if (!index.users.contains(name)) actions.push_back({ActionKind::CreateServiceUser, {}, name});
     }
 
-    std::size_t live_memberships = 0;
-    std::size_t removed_memberships = 0;  // one by one, or with their group or user
     std::vector<Removed> removed_groups;
     NameSet deleted_groups;
     std::vector<std::string_view> kept_groups;
     std::unordered_map<std::string_view, std::vector<std::string_view>> groups_of_deleted_user;
-    std::vector<Guard> app_guards;
-    std::unordered_map<std::string_view, std::vector<std::string_view>> apps_allowing;
-    if (pruning) {
-        for (const auto& app : live.apps) {
-            for (const auto& group : app.allow_groups) apps_allowing[group].push_back(app.name);
-        }
-    }
     for (const auto& group : live.groups) {
-        live_memberships += group.users.size();
         if (desired_groups.contains(group.name)) continue;
         if (!any_glob_matches(scope.groups, group.name)) {
             kept_groups.push_back(group.name);
             for (const auto& member : group.users) {
-                if (deleted_users.contains(member)) {
-                    ++removed_memberships;
-                    groups_of_deleted_user[member].push_back(group.name);
-                }
+                if (deleted_users.contains(member)) groups_of_deleted_user[member].push_back(group.name);
             }
             continue;
         }
+        scope_groups.push_back(group.name);
         if (!deleted_groups.insert(group.name).second) continue;
         actions.push_back({ActionKind::DeleteGroup, group.name, {}});
-        removed_memberships += group.users.size();
         removed_groups.push_back({group.name, {group.users.begin(), group.users.end()}});
-        if (const auto apps = apps_allowing.find(group.name); apps != apps_allowing.end()) {
-            Guard guard{GuardKind::GroupNamedByApp, 0, 0, group.name, {apps->second.begin(), apps->second.end()}};
-            std::sort(guard.apps.begin(), guard.apps.end());
-            guard.apps.erase(std::unique(guard.apps.begin(), guard.apps.end()), guard.apps.end());
-            app_guards.push_back(std::move(guard));
-        }
     }
 
     std::unordered_map<std::string_view, std::vector<std::string_view>> groups_of_created_user;
     std::vector<std::pair<std::string_view, std::vector<std::string_view>>> created_groups;
     for (const auto& group : desired.groups) {
+        scope_groups.push_back(group.name);
         const auto existing = index.groups.find(group.name);
         const GroupInfo* live_group = existing == index.groups.end() ? nullptr : existing->second;
         if (live_group == nullptr) {
@@ -374,11 +418,8 @@ Plan compute_plan(const LiveState& live, const DesiredState& desired, const Plan
             }
             const std::string_view member = present[p++];
             if (deleted_users.contains(member)) {
-                // It goes with its user; counted once as such.
-                ++removed_memberships;
-                groups_of_deleted_user[member].push_back(group.name);
+                groups_of_deleted_user[member].push_back(group.name);  // it goes with its user
             } else if (group.exclusive) {
-                ++removed_memberships;
                 actions.push_back({ActionKind::RemoveMember, group.name, std::string{member}});
             }
         }
@@ -388,6 +429,8 @@ Plan compute_plan(const LiveState& live, const DesiredState& desired, const Plan
         return std::tie(a.kind, a.group, a.user) < std::tie(b.kind, b.group, b.user);
     });
     actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
+    if (!options.targets.empty()) actions = targeted(std::move(actions), options.targets);
+    refuse_empty_names(actions);
 
     std::sort(kept_groups.begin(), kept_groups.end());
     kept_groups.erase(std::unique(kept_groups.begin(), kept_groups.end()), kept_groups.end());
@@ -412,24 +455,27 @@ Plan compute_plan(const LiveState& live, const DesiredState& desired, const Plan
         }
     }
     mark_renames(false, removed_users, kept_users, created_users, plan.renames);
+    if (!options.targets.empty()) {
+        // A mark names a created object; one left out by --target has nothing to mark.
+        NameSet created;
+        for (const auto& action : actions) {
+            if (action.kind == ActionKind::CreateGroup || action.kind == ActionKind::CreateServiceUser)
+                created.insert(action.kind == ActionKind::CreateGroup ? action.group : action.user);
+        }
+        std::erase_if(plan.renames, [&](const RenameMark& mark) { return !created.contains(mark.to); });
+    }
     std::sort(plan.renames.begin(), plan.renames.end(), [](const RenameMark& a, const RenameMark& b) {
         return std::tuple{!a.is_group, a.from, a.to} < std::tuple{!b.is_group, b.from, b.to};
     });
 
-    if (options.force) return plan;
-    // Every live object the plan makes disappear counts, memberships that go with their group
-    // or user included: deleting five large groups is as drastic as emptying them.
-    const std::size_t removals = removed_memberships + removed_groups.size() + deleted_users.size();
-    const std::size_t live_total = live_memberships + live.groups.size() + users_in_scope;
-    if (removals > kRemovalsAlwaysAllowed && 4 * removals > live_total) {
-        plan.guards.push_back({GuardKind::MassRemoval, removals, live_total, {}, {}});
-    }
-    std::sort(app_guards.begin(), app_guards.end(), [](const auto& a, const auto& b) { return a.group < b.group; });
-    for (auto& guard : app_guards) plan.guards.push_back(std::move(guard));
+    plan.scope = {sorted_unique(std::move(scope_groups)), sorted_unique(std::move(scope_users))};
+    Assessment assessment = assess_actions(live, actions, plan.scope);
+    plan.ended = std::move(assessment.ended);
     if (options.prune && desired.groups.empty() && desired.service_users.empty()) {
-        plan.guards.push_back({GuardKind::PruneDeclaresNothing, 0, 0, {}, {}});
+        assessment.guards.push_back({GuardKind::PruneDeclaresNothing, 0, 0, {}, {}});
     }
-    if (options.prune && !desired.prune) plan.guards.push_back({GuardKind::PruneWithoutScope, 0, 0, {}, {}});
+    if (options.prune && !desired.prune) assessment.guards.push_back({GuardKind::PruneWithoutScope, 0, 0, {}, {}});
+    acknowledge_guards(plan, std::move(assessment.guards), options);
     return plan;
 }
 

@@ -5,7 +5,7 @@
 #include "config/value_readers.hpp"
 #include "core/code_points.hpp"
 #include "core/error.hpp"
-#include "core/unicode_text.hpp"
+#include "config/located_error.hpp"
 #include "state/sha256_hex.hpp"
 
 #include <algorithm>
@@ -70,6 +70,9 @@ const RecordReader<PruneScope> kPrune{"prune",
                                           key("service_users", &PruneScope::service_users, read_name_list),
                                       }};
 
+// `missing = "skip"` plans without members that have left the gateway; "refuse" is the default.
+constexpr std::pair<std::string_view, bool> kMissingModes[] = {{"refuse", false}, {"skip", true}};
+
 const RecordReader<DesiredState> kStateFile{"state",
                                             UnknownKeys::reject,
                                             Positional::refused,
@@ -77,6 +80,7 @@ const RecordReader<DesiredState> kStateFile{"state",
                                                 key("service_users", &DesiredState::service_users, read_name_list),
                                                 key("groups", &DesiredState::groups, read_groups),
                                                 key("prune", &DesiredState::prune, kPrune),
+                                                key("missing", &DesiredState::skip_missing, choice_of(kMissingModes)),
                                             }};
 
 }  // namespace
@@ -86,6 +90,8 @@ DesiredState read_state_text(std::string_view text) {
     try {
         return kStateFile(document);
     } catch (const ConfigReadError& error) {
+        if (const auto& at = error.position())
+            throw LocatedError(read_error_line("state file", error), at->line, at->column);
         throw CoreError::invalid_data(read_error_line("state file", error));
     }
 }

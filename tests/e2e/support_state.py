@@ -12,7 +12,9 @@ import time
 import pytest
 
 import gateway_double as gd
-from conftest import BINARY, clean_env
+import pytest
+from conftest import BINARY, clean_env, run
+from support_present import client_config
 
 READS = ["admin.user.list", "admin.group.list", "admin.app.list"]
 CHANGES = {"admin.group.create", "admin.group.delete", "admin.group.add_user", "admin.group.remove_user",
@@ -138,3 +140,27 @@ def answer_on_terminal(args, answer: bytes | None, *, before_answer=None, env=No
     finally:
         os.close(slave)
         os.close(master)
+
+
+@pytest.fixture
+def gateway(admin_key_file):
+    with StateDouble(admin_key_file) as running:
+        yield running
+
+
+@pytest.fixture
+def config(tmp_path, gateway, admin_key_file):
+    return client_config(tmp_path, gateway.url, admin_key_file)
+
+
+@pytest.fixture
+def cli(config):
+    def invoke(*args, **kwargs):
+        return run(["-c", str(config), *args], **kwargs)
+    return invoke
+
+
+def state_file(tmp_path, text, name="state.toml"):
+    path = tmp_path / name
+    path.write_text(text)
+    return str(path)

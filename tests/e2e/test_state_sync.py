@@ -8,33 +8,9 @@ import pytest
 from conftest import report_line, run
 from gateway_double import Reply
 from support_present import client_config
-from support_state import CHANGES, READS, StateDouble, answer_on_terminal
+from support_state import CHANGES, READS, StateDouble, answer_on_terminal, cli, config, gateway, state_file  # noqa: F401
 
 SECRET = "secret-"  # every regular user's password in these tests starts so
-
-
-@pytest.fixture
-def gateway(admin_key_file):
-    with StateDouble(admin_key_file) as running:
-        yield running
-
-
-@pytest.fixture
-def config(tmp_path, gateway, admin_key_file):
-    return client_config(tmp_path, gateway.url, admin_key_file)
-
-
-@pytest.fixture
-def cli(config):
-    def invoke(*args, **kwargs):
-        return run(["-c", str(config), *args], **kwargs)
-    return invoke
-
-
-def state_file(tmp_path, text, name="state.toml"):
-    path = tmp_path / name
-    path.write_text(text)
-    return str(path)
 
 
 def no_secret_in(*texts):
@@ -74,7 +50,8 @@ def test_second_apply_changes_nothing_and_only_reads(gateway, cli, tmp_path):
     assert gateway.store.users["ci"].kind == "svc"
     before = len(gateway.requests)
     second = cli("apply", "--yes", path)
-    assert (second.status, second.stdout, second.stderr) == (0, "= group admins (kept)\nNo changes.\n", "")
+    assert (second.status, second.stdout, second.stderr) == (
+        0, "No changes.\n= 1 group outside the file is kept; --show-kept lists it\n", "")
     assert gateway.methods(before) == READS
 
 
@@ -167,8 +144,10 @@ def test_prune_deletes_only_what_its_table_names(gateway, cli, tmp_path):
 
     kept = cli("plan", scoped)
     assert kept.status == 0
-    assert kept.stdout == ("= group other (kept)\n= group team-a (kept)\n= service user ci-1 (kept)\n"
-                           "= service user deploy (kept)\nNo changes.\n")
+    assert kept.stdout == "No changes.\n= 2 groups and 2 service users outside the file are kept; --show-kept lists them\n"
+    assert cli("plan", "--show-kept", scoped).stdout == (
+        "No changes.\n= group other (kept)\n= group team-a (kept)\n= service user ci-1 (kept)\n"
+        "= service user deploy (kept)\n")
     assert cli("apply", "--yes", scoped).stdout == kept.stdout
 
     unscoped = state_file(tmp_path, body, "unscoped.toml")
@@ -231,9 +210,9 @@ def test_a_failure_stops_the_apply_and_a_second_apply_finishes(gateway, cli, tmp
     assert len(gateway.changes()) == 3  # nothing after the failure is sent
 
     rest = cli("plan", path)
-    assert rest.stdout == "~ group g1\n    + s1\n+ service user s2\n" \
-        "Plan: 0 groups to create, 1 service user to create, 1 member to add, 0 members to remove, " \
-        "0 service users to delete, 0 groups to delete.\n"
+    assert rest.stdout == "Plan: 0 groups to create, 1 service user to create, 1 member to add, " \
+        "0 members to remove, 0 service users to delete, 0 groups to delete.\n" \
+        "~ group g1\n    + s1\n+ service user s2\n"
     finished = cli("apply", "--yes", path)
     assert (finished.status, finished.stderr) == (0, "")
     assert cli("plan", "--detailed-exitcode", path).status == 0
@@ -259,7 +238,7 @@ def test_a_lost_reply_is_an_unknown_outcome_and_is_not_sent_again(gateway, cli, 
     assert lines[-2:] == ["not attempted: create group g2",
                           "Applied: 0 done, 0 failed, 1 not attempted, 1 outcome unknown."]
     assert gateway.changes() == [("admin.group.create", {"group": "g1"})]
-    assert cli("plan", path).stdout.startswith("+ group g2\n")
+    assert "\n+ group g2\n" in cli("plan", path).stdout
 
 
 def test_saved_plan_runs_as_saved_and_is_refused_once_stale(gateway, cli, tmp_path):
@@ -280,7 +259,8 @@ def test_saved_plan_runs_as_saved_and_is_refused_once_stale(gateway, cli, tmp_pa
 
     again = cli("apply", "--plan", saved)
     assert (again.status, again.stdout, again.stderr) == (
-        1, "", report_line("Failed", "the saved plan is stale: the gateway's groups or users changed since it was made"))
+        1, "", report_line("Failed", "the saved plan is stale: the gateway's groups, users or apps changed since it was "
+                         "made"))
     assert len(gateway.changes()) == 2
 
 
@@ -306,7 +286,7 @@ def pending(gateway, tmp_path):
 def test_apply_asks_on_the_terminal_and_goes_on_only_on_yes(gateway, config, pending):
     status, stdout, stderr, terminal = answer_on_terminal(["-c", str(config), "apply", pending], b"yes\r")
     assert (status, stderr) == (0, "")
-    assert terminal.startswith(b"+ group ops\n".replace(b"\n", b"\r\n"))
+    assert terminal.startswith(b"Plan: 1 group to create, ") and b"\r\n+ group ops\r\n" in terminal
     assert stdout == "done: create group ops\nApplied: 1 done, 0 failed, 0 not attempted, 0 outcome unknown.\n"
     assert gateway.changes() == [("admin.group.create", {"group": "ops"})]
 
@@ -326,7 +306,7 @@ def test_a_state_changed_while_asking_is_refused(gateway, config, pending):
     assert (status, stdout) == (1, "")
     assert stderr.startswith('Error: Failed("the gateway\'s groups or users changed while the plan was shown')
     assert gateway.changes() == []
-    assert gateway.methods() == READS + READS[:2]
+    assert gateway.methods() == READS + READS
 
 
 def test_without_a_terminal_or_yes_nothing_is_sent(gateway, cli, pending):

@@ -42,7 +42,8 @@ CASES = [
     ("admin-cli plan --out ", None),
     ("admin-cli apply ", None),
     ("admin-cli apply --plan ", None),
-    ("admin-cli apply --", ["--force", "--help", "--plan", "--prune", "--yes"]),
+    ("admin-cli apply --", ["--allow", "--force", "--help", "--plan", "--prune", "--show-kept", "--skip-missing",
+                            "--target", "--yes"]),
     # Reports: fixed values, a comma-separated list item by item, saved reports as files.
     ("admin-cli report ", ["access", "diff", "help", "hygiene"]),
     ("admin-cli report access --by ", ["app"]),

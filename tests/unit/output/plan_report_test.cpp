@@ -22,6 +22,7 @@ Plan full_plan() {
     plan.kept_groups = {"legacy"};
     plan.kept_service_users = {"manual"};
     plan.renames = {{true, "old", "new", RenameReason::EqualMembers}};
+    plan.ended = {{"old", "dave", EndCause::GroupDeleted}, {"team", "old-bot", EndCause::ServiceUserDeleted}};
     plan.guards = {{GuardKind::GroupNamedByApp, 0, 0, "old", {"wiki"}}};
     plan.fingerprint = std::string(64, 'f');
     return plan;
@@ -29,34 +30,56 @@ Plan full_plan() {
 
 TEST(PlanReport, TextForm) {
     EXPECT_EQ(plan_text(full_plan()),
+              "Plan: 2 groups to create, 1 service user to create, 3 members to add, 2 members to remove, "
+              "1 service user to delete, 2 groups to delete.\n"
+              "2 memberships end with the deletions.\n"
+              "Most changes: new (3), ops (3), old (2), mid (1), team (1)\n"
+              "! refused unless allowed: the plan deletes group `old`, which app `wiki` allows "
+              "(--allow app-group:old)\n"
               "- group mid\n"
               "+ group new (likely a rename of old: same members)\n"
               "    + alice\n"
               "    + ci\n"
               "- group old\n"
+              "    - dave (with the group)\n"
               "~ group ops\n"
               "    - ab\n"
               "    + bob\n"
               "    - carol\n"
+              "~ group team\n"
+              "    - old-bot (with the service user)\n"
               "+ group zeta\n"
               "+ service user ci\n"
               "- service user old-bot\n"
-              "= group legacy (kept)\n"
-              "= service user manual (kept)\n"
-              "! refused without --force: the plan deletes group `old`, which app `wiki` allows\n"
-              "Plan: 2 groups to create, 1 service user to create, 3 members to add, 2 members to remove, "
-              "1 service user to delete, 2 groups to delete.\n");
+              "    - group team\n"
+              "= 1 group and 1 service user outside the file are kept; --show-kept lists them\n");
+}
+
+TEST(PlanReport, AcknowledgedGuardsAndSkippedMembers) {
+    Plan plan;
+    plan.acknowledged = {{GuardKind::MassRemoval, 12, 44, {}, {}}};
+    plan.skipped = {{"alcie", "ops", "alice"}, {"x y", "ops", std::nullopt}};
+    plan.kept_groups = {"a", "b"};
+    EXPECT_EQ(plan_text(plan),
+              "No changes.\n"
+              "! allowed: the plan removes or deletes 12 of 44 live memberships, groups and service users in scope "
+              "(more than 10 and more than a quarter) (--allow mass-removal:12)\n"
+              "! left out: member alcie of group ops is on neither the gateway nor the file (did you mean alice?)\n"
+              "! left out: member \"x y\" of group ops is on neither the gateway nor the file\n"
+              "= 2 groups outside the file are kept; --show-kept lists them\n");
 }
 
 TEST(PlanReport, NoChangesAndOddNames) {
     Plan plan;
     plan.kept_groups = {"", "a b", "esc\x1b[2Jape", "quo\"te"};
-    EXPECT_EQ(plan_text(plan),
+    EXPECT_EQ(plan_text(plan, PlanView{true}),
+              "No changes.\n"
               "= group \"\" (kept)\n"
               "= group \"a b\" (kept)\n"
               "= group \"esc\\u{1b}[2Jape\" (kept)\n"
-              "= group \"quo\\\"te\" (kept)\n"
-              "No changes.\n");
+              "= group \"quo\\\"te\" (kept)\n");
+    plan.kept_groups = {"one"};
+    EXPECT_EQ(plan_text(plan), "No changes.\n= 1 group outside the file is kept; --show-kept lists it\n");
     plan.actions = {{ActionKind::CreateGroup,
                      "\xe2\x80\xae"
                      "evil",
@@ -67,10 +90,10 @@ TEST(PlanReport, NoChangesAndOddNames) {
                      "x\ny"}};
     plan.kept_groups.clear();
     EXPECT_EQ(plan_text(plan),
-              "+ group \"\\u{202e}evil\"\n"
-              "    + \"x\\ny\"\n"
               "Plan: 1 group to create, 0 service users to create, 1 member to add, 0 members to remove, "
-              "0 service users to delete, 0 groups to delete.\n");
+              "0 service users to delete, 0 groups to delete.\n"
+              "+ group \"\\u{202e}evil\"\n"
+              "    + \"x\\ny\"\n");
 }
 
 TEST(PlanReport, JsonForm) {
@@ -78,6 +101,7 @@ TEST(PlanReport, JsonForm) {
     plan.actions.resize(3);
     plan.renames.push_back({false, "CI", "ci", RenameReason::CaseOnly});
     EXPECT_EQ(plan_json(plan), R"({
+  "acknowledged": [],
   "actions": [
     {
       "group": "new",
@@ -92,9 +116,26 @@ TEST(PlanReport, JsonForm) {
       "user": "ci"
     }
   ],
+  "ended": [
+    {
+      "group": "old",
+      "user": "dave",
+      "with": "group"
+    },
+    {
+      "group": "team",
+      "user": "old-bot",
+      "with": "service_user"
+    }
+  ],
   "fingerprint": "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
   "guards": [
     {
+      "allow": "app-group:old",
+      "apps": [
+        "wiki"
+      ],
+      "group": "old",
       "kind": "group_named_by_app",
       "text": "the plan deletes group `old`, which app `wiki` allows"
     }
@@ -121,11 +162,13 @@ TEST(PlanReport, JsonForm) {
       "to": "ci"
     }
   ],
+  "skipped_members": [],
   "summary": {
     "groups_created": 2,
     "groups_deleted": 0,
     "members_added": 0,
     "members_removed": 0,
+    "memberships_ended": 2,
     "service_users_created": 1,
     "service_users_deleted": 0,
     "total": 3

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -314,17 +315,68 @@ Live group_of(std::size_t members, std::size_t extra_memberships = 0) {
     return live;
 }
 
+// Four groups of ten, all in the file: 44 live objects in scope (40 memberships, 4 groups).
+// `kept[i]` members of group i stay.
+std::pair<Live, std::string> four_teams(std::array<std::size_t, 4> kept) {
+    Live live;
+    std::string file;
+    for (std::size_t t = 0; t < kept.size(); ++t) {
+        LiveGroup team{"t" + std::to_string(t), {}};
+        file += "[groups." + team.name + "]\nmembers = [";
+        for (std::size_t i = 0; i < 10; ++i) {
+            live.regular.push_back(team.name + "u" + std::to_string(i));
+            team.members.push_back(live.regular.back());
+            if (i < kept[t]) file += '"' + live.regular.back() + "\", ";
+        }
+        file += "]\n";
+        live.groups.push_back(team);
+    }
+    return {live, file};
+}
+
 TEST(Plan, GuardsAndForce) {
     const std::string empty_big = "[groups.big]\nmembers = []\n";
+    const auto [eleven_of_44, eleven_file] = four_teams({7, 7, 7, 8});
+    const auto [twelve_of_44, twelve_file] = four_teams({7, 7, 7, 7});
     const GuardCase cases[] = {
-        {"ten removals pass whatever the share", group_of(10), empty_big, false, {}},
-        {"eleven of thirteen live objects", group_of(11), empty_big, false, {{GuardKind::MassRemoval, 11, 13, {}, {}}}},
-        {"eleven of far more than 44", group_of(11, 40), empty_big, false, {}},
+        {"more than ten removals that are exactly a quarter in scope pass", eleven_of_44, eleven_file, false, {}},
+        {"one more is refused", twelve_of_44, twelve_file, false, {{GuardKind::MassRemoval, 12, 44, {}, {}}}},
+        {"ten removals pass whatever the share",
+         group_of(20),
+         "[groups.big]\nmembers = [\"u0\", \"u1\", \"u2\", \"u3\", \"u4\", \"u5\", \"u6\", \"u7\", \"u8\", \"u9\"]\n",
+         false,
+         {}},
+        {"groups outside the file do not dilute the share; an emptied group is named",
+         group_of(11, 40),
+         empty_big,
+         false,
+         {{GuardKind::MassRemoval, 11, 12, {}, {}}, {GuardKind::GroupLosesMembers, 11, 11, "big", {}}}},
+        {"a group of one left empty",
+         group_of(1, 40),
+         empty_big,
+         false,
+         {{GuardKind::GroupLosesMembers, 1, 1, "big", {}}}},
+        {"more than half of a group of eleven",
+         group_of(11),
+         "[groups.big]\nmembers = [\"u0\", \"u1\", \"u2\", \"u3\", \"u4\"]\n",
+         false,
+         {{GuardKind::GroupLosesMembers, 6, 11, "big", {}}}},
+        {"half of a group of eleven, or nine of ten, pass",
+         group_of(11),
+         "[groups.big]\nmembers = [\"u0\", \"u1\", \"u2\", \"u3\", \"u4\", \"u5\"]\n",
+         false,
+         {}},
+        {"nine of ten", group_of(10), "[groups.big]\nmembers = [\"u0\"]\n", false, {}},
         {"a deleted group counts with its memberships",
          group_of(11),
          "[groups.keep]\nmembers = []\n[prune]\ngroups = [\"big\"]\n",
          true,
-         {{GuardKind::MassRemoval, 12, 13, {}, {}}}},
+         {{GuardKind::MassRemoval, 12, 12, {}, {}}}},
+        {"a kept group that loses its only member with a pruned service user",
+         {{}, {"bot"}, {{"ops", {"bot"}}}},
+         "[groups.x]\nmembers = []\n[prune]\nservice_users = [\"*\"]\n",
+         true,
+         {{GuardKind::GroupLosesMembers, 1, 1, "ops", {}}}},
         {"a group an app allows",
          {{}, {}, {{"staff", {}}, {"web", {}}}, {{"wiki", {"staff"}}, {"chat", {"web", "staff"}}}},
          "[groups.x]\nmembers = []\n[prune]\ngroups = [\"staff\"]\n",
@@ -349,9 +401,43 @@ TEST(Plan, GuardsAndForce) {
     for (const auto& c : cases) {
         const Plan guarded = plan_of(c.live, c.file, {c.prune, false});
         EXPECT_EQ(guarded.guards, c.guards) << c.what;
+        EXPECT_EQ(guarded.acknowledged, std::vector<Guard>{}) << c.what;
         const Plan forced = plan_of(c.live, c.file, {c.prune, true});
         EXPECT_EQ(forced.guards, std::vector<Guard>{}) << c.what;
+        EXPECT_EQ(forced.acknowledged, c.guards) << c.what;
         EXPECT_EQ(forced.actions, guarded.actions) << c.what;
+    }
+}
+
+TEST(Plan, EachGuardIsLiftedByItsOwnWord) {
+    const Live live = group_of(11, 40);
+    const Guard mass{GuardKind::MassRemoval, 11, 12, {}, {}};
+    const Guard loss{GuardKind::GroupLosesMembers, 11, 11, "big", {}};
+    EXPECT_EQ(guard_key(mass), "mass-removal:11");
+    EXPECT_EQ(guard_key(loss), "group-loss:big");
+    const struct {
+        std::vector<std::string> allowed;
+        std::vector<Guard> standing;
+    } cases[] = {
+        {{"mass-removal:11"}, {loss}},
+        {{"mass-removal:500"}, {loss}},  // a bound above the count lifts it
+        {{"mass-removal:10"}, {mass, loss}},
+        {{"group-loss:big"}, {mass}},
+        {{"group-loss:Big", "app-group:big"}, {mass, loss}},
+        {{"group-loss:big", "mass-removal:11"}, {}},
+    };
+    for (const auto& c : cases) {
+        PlanOptions options;
+        options.allowed = c.allowed;
+        const Plan plan = plan_of(live, "[groups.big]\nmembers = []\n", options);
+        EXPECT_EQ(plan.guards, c.standing) << c.allowed.front();
+        EXPECT_EQ(plan.guards.size() + plan.acknowledged.size(), 2u);
+    }
+    for (const auto* word : {"mass-removal:11", "app-group:x", "group-loss:", "prune-without-scope"}) {
+        EXPECT_TRUE(is_guard_word(word)) << word;
+    }
+    for (const auto* word : {"mass-removal", "mass-removal:x", "mass-removal:-1", "everything", ""}) {
+        EXPECT_FALSE(is_guard_word(word)) << word;
     }
 }
 
@@ -363,16 +449,73 @@ TEST(Plan, GuardTexts) {
               "the plan deletes group `staff`, which apps `chat`, `wiki` allow");
     EXPECT_EQ(guard_text({GuardKind::GroupNamedByApp, 0, 0, "staff", {"wiki"}}),
               "the plan deletes group `staff`, which app `wiki` allows");
+    EXPECT_EQ(guard_text({GuardKind::GroupLosesMembers, 1, 1, "ops", {}}), "group `ops` loses 1 of its 1 member");
 }
 
-TEST(Plan, SummaryCountsEachKind) {
-    const Plan plan = plan_of({{"alice", "bob"}, {"old-bot"}, {{"ops", {"bob"}}, {"gone", {"alice"}}}},
+TEST(Plan, SummaryCountsEachKindAndTheMembershipsThatEnd) {
+    const Plan plan = plan_of({{"alice", "bob"}, {"old-bot"}, {{"ops", {"bob", "old-bot"}}, {"gone", {"alice"}}}},
                               "service_users = [\"new-bot\"]\n[groups.ops]\nmembers = [\"alice\", \"new-bot\"]\n"
                               "[groups.fresh]\nmembers = [\"bob\"]\n[prune]\ngroups = [\"gone\"]\n"
                               "service_users = [\"old-bot\"]\n",
-                              {true, false});
-    EXPECT_EQ(summarize(plan.actions), (PlanSummary{1, 1, 3, 1, 1, 1}));
-    EXPECT_EQ(summarize(plan.actions).total(), 8u);
+                              {true, true});
+    EXPECT_EQ(summarize(plan), (PlanSummary{1, 1, 3, 1, 1, 1, 2}));
+    EXPECT_EQ(summarize(plan).total(), 8u);
+    EXPECT_EQ(plan.ended, (std::vector<EndedMembership>{{"gone", "alice", EndCause::GroupDeleted},
+                                                        {"ops", "old-bot", EndCause::ServiceUserDeleted}}));
+}
+
+struct TargetCase {
+    std::string what;
+    std::vector<std::string> targets;
+    Names actions;
+};
+
+TEST(Plan, TargetsPlanOnlyTheirObjectsAndTheCreationsTheyNeed) {
+    const Live live{{"alice", "bob"}, {"old-bot"}, {{"ops", {"bob"}}, {"gone", {}}, {"team-a", {}}}};
+    const std::string file =
+        "service_users = [\"new-bot\"]\n[groups.ops]\nmembers = [\"alice\", \"new-bot\"]\n"
+        "[groups.fresh]\nmembers = [\"new-bot\"]\n[groups.team-a]\nmembers = [\"alice\"]\n"
+        "[prune]\ngroups = [\"gone\"]\nservice_users = [\"old-bot\"]\n";
+    const TargetCase cases[] = {
+        {"a group brings the user its members need", {"fresh"}, {"+g fresh", "+s new-bot", "+m fresh new-bot"}},
+        {"a glob", {"team-*"}, {"+m team-a alice"}},
+        {"a service user brings its groups' creation",
+         {"new-bot"},
+         {"+g fresh", "+s new-bot", "+m fresh new-bot", "+m ops new-bot"}},
+        {"a deletion", {"gone", "old-bot"}, {"-s old-bot", "-g gone"}},
+        {"nothing matched", {"nothing"}, {}},
+    };
+    for (const auto& c : cases) {
+        PlanOptions options{true, false};
+        options.targets = c.targets;
+        EXPECT_EQ(short_forms(plan_of(live, file, options)), c.actions) << c.what;
+    }
+}
+
+TEST(Plan, MissingMembersSkippedOnRequestAndEmptyNamesRefused) {
+    const Live live{{"alice"}, {}, {{"ops", {"alice"}}}};
+    const std::string file = "[groups.ops]\nmembers = [\"alice\", \"alcie\", \"gone\"]\n";
+    EXPECT_THROW(plan_of(live, file), PlanRefused);
+    PlanOptions skip;
+    skip.skip_missing = true;
+    for (const auto& plan : {plan_of(live, file, skip), plan_of(live, "missing = \"skip\"\n" + file)}) {
+        EXPECT_EQ(short_forms(plan), Names{});
+        EXPECT_EQ(plan.skipped, (std::vector<MissingMember>{{"alcie", "ops", "alice"}, {"gone", "ops", std::nullopt}}));
+    }
+    // A regular user declared as a service user is never skipped.
+    EXPECT_THROW(plan_of(live, "service_users = [\"alice\"]\n" + file, skip), PlanRefused);
+
+    for (const auto* empty : {"[groups.\"\"]\nmembers = []\n", "service_users = [\"\"]\n"}) {
+        try {
+            plan_of(live, empty);
+            FAIL() << empty;
+        } catch (const CoreError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::Failed);
+            EXPECT_NE(error.text().find("empty name"), std::string::npos) << error.text();
+        }
+    }
+    // A live empty name is kept as any other.
+    EXPECT_EQ(short_forms(plan_of({{""}, {}, {{"", {""}}}}, "[groups.\"\"]\nmembers = [\"\"]\n")), Names{});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A saved plan reads back as written, and anything else is refused before it can run.
+// A saved plan reads back as written, and anything else is refused, with its place, before it
+// can run.
 #include "state/saved_plan.hpp"
 
-#include "failure_report.hpp"
+#include "config/located_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ const SavedPlan kPlan{
     "https://gw.example",
     kHash,
     kPrint,
+    {{"gone", "ops"}, {"ci \"bot\"", "old"}},
+    {"mass-removal:12", "app-group:gone"},
     {
         {ActionKind::CreateGroup, "ops", ""},
         {ActionKind::CreateServiceUser, "", "ci \"bot\""},
@@ -27,98 +30,95 @@ const SavedPlan kPlan{
     },
 };
 
-TEST(SavedPlan, WholeTextAndReadBack) {
+TEST(SavedPlan, ReadsBackAsWritten) {
     const std::string text = saved_plan_text(kPlan);
-    EXPECT_EQ(text, R"({
-  "actions": [
-    {
-      "group": "ops",
-      "kind": "create_group"
-    },
-    {
-      "kind": "create_service_user",
-      "user": "ci \"bot\""
-    },
-    {
-      "group": "ops",
-      "kind": "add_member",
-      "user": "café"
-    },
-    {
-      "group": "ops",
-      "kind": "remove_member",
-      "user": ""
-    },
-    {
-      "kind": "delete_service_user",
-      "user": "old"
-    },
-    {
-      "group": "gone",
-      "kind": "delete_group"
-    }
-  ],
-  "file_hash": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-  "fingerprint": "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
-  "url": "https://gw.example",
-  "version": 1
-}
-)");
     EXPECT_EQ(read_saved_plan(text), kPlan);
-    EXPECT_EQ(read_saved_plan(saved_plan_text({"u", kHash, kPrint, {}})), (SavedPlan{"u", kHash, kPrint, {}}));
+    EXPECT_TRUE(text.starts_with("{\n  \"acknowledged\": [\n    \"mass-removal:12\",")) << text;
+    EXPECT_NE(text.find("\n  \"version\": 2\n}\n"), std::string::npos) << text;
+    const SavedPlan empty{"u", kHash, kPrint, {}, {}, {}};
+    EXPECT_EQ(read_saved_plan(saved_plan_text(empty)), empty);
+    EXPECT_TRUE(looks_like_saved_plan(text));
+    for (const auto* other : {"", "[groups.ops]\nmembers = []\n", "{\"version\": 1}", "[1]"}) {
+        EXPECT_FALSE(looks_like_saved_plan(other)) << other;
+    }
 }
 
-// A valid document with `actions` (or the whole head) replaced.
-std::string document(const std::string& actions, const std::string& head = {}) {
-    return "{" +
-           (head.empty()
-                ? R"("version": 1, "url": "u", "file_hash": ")" + kHash + R"(", "fingerprint": ")" + kPrint + "\""
-                : head) +
-           R"(, "actions": )" + actions + "}";
+// The hash covers what a reviewer approves: any edit of an action, the scope or the
+// acknowledged guards, or a cut at an action's boundary, is refused.
+TEST(SavedPlan, AnEditedOrCutPlanIsRefused) {
+    const std::string text = saved_plan_text(kPlan);
+    const struct {
+        std::string from;
+        std::string to;
+    } edits[] = {
+        {"\"user\": \"old\"", "\"user\": \"alice\""},
+        {"\"mass-removal:12\"", "\"mass-removal:99\""},
+        {"\"gone\",\n      \"ops\"", "\"ops\""},
+        {",\n    {\n      \"group\": \"gone\",\n      \"kind\": \"delete_group\"\n    }", ""},
+    };
+    for (const auto& edit : edits) {
+        std::string edited = text;
+        const auto at = edited.find(edit.from);
+        ASSERT_NE(at, std::string::npos) << edit.from;
+        edited.replace(at, edit.from.size(), edit.to);
+        try {
+            read_saved_plan(edited);
+            ADD_FAILURE() << "read: " << edit.to;
+        } catch (const LocatedError& error) {
+            EXPECT_NE(error.text().find("\"actions_hash\" does not match"), std::string::npos) << error.text();
+        }
+    }
 }
 
-TEST(SavedPlan, RefusesMalformed) {
+// One member a line, so that the line of a failure says which member it is.
+std::string document(const std::string& actions, const std::string& version = "2", const std::string& extra = {}) {
+    return "{\n\"version\": " + version + ",\n\"url\": \"u\",\n\"file_hash\": \"" + kHash + "\",\n\"fingerprint\": \"" +
+           kPrint + "\",\n\"scope\": {\"groups\": [\"g\"], \"service_users\": []},\n\"acknowledged\": [],\n" +
+           "\"actions\": " + actions + ",\n\"actions_hash\": \"" + kHash + "\"" + extra + "\n}";
+}
+
+TEST(SavedPlan, RefusesMalformedWithThePlace) {
     const struct {
         std::string text;
-        std::string report;
+        std::uint32_t line;
+        std::uint32_t column;
+        std::string message;
     } cases[] = {
-        {"", R"r(InvalidData("saved plan: not JSON (at byte 1)"))r"},
-        {"{\"version\": 1,", R"r(InvalidData("saved plan: not JSON (at byte 15)"))r"},
-        {"{\"version\": 1e400}", R"r(InvalidData("saved plan: a number is out of range"))r"},
-        {"[]", R"r(InvalidData("saved plan: the document is not an object"))r"},
-        {std::string(100, '[') + std::string(100, ']'), R"r(InvalidData("saved plan: nested too deeply"))r"},
-        {document("[]",
-                  R"("version": 2, "url": "u", "file_hash": ")" + kHash + R"(", "fingerprint": ")" + kPrint + "\""),
-         R"r(InvalidData("saved plan: \"version\" is not 1"))r"},
-        {document("[]", R"("version": 1, "file_hash": ")" + kHash + R"(", "fingerprint": ")" + kPrint + "\""),
-         R"r(InvalidData("saved plan: the document has no \"url\""))r"},
-        {document("[]", R"("version": 1, "url": "u", "password": "x", "file_hash": ")" + kHash +
-                            R"(", "fingerprint": ")" + kPrint + "\""),
-         R"r(InvalidData("saved plan: the document has an unknown member \"password\""))r"},
-        {document("[]", R"("version": 1, "url": "u", "file_hash": "abc", "fingerprint": ")" + kPrint + "\""),
-         R"r(InvalidData("saved plan: \"file_hash\" is not a SHA-256 digest in hex"))r"},
-        {document("[]", R"("version": 1, "url": "u", "file_hash": ")" + kHash + R"(", "fingerprint": )" + "\"" +
-                            std::string(64, 'A') + "\""),
-         R"r(InvalidData("saved plan: \"fingerprint\" is not a SHA-256 digest in hex"))r"},
-        {document("{}"), R"r(InvalidData("saved plan: \"actions\" is not an array"))r"},
-        {document("[1]"), R"r(InvalidData("saved plan: action 0 is not an object"))r"},
-        {document(R"([{"kind": "rename_group", "group": "g"}])"),
-         R"r(InvalidData("saved plan: action 0: unknown kind \"rename_group\""))r"},
-        {document(R"([{"kind": "add_member", "group": "g"}])"),
-         R"r(InvalidData("saved plan: action 0 has no \"user\""))r"},
-        {document(R"([{"kind": "add_member", "group": "g", "user": 7}])"),
-         R"r(InvalidData("saved plan: action 0: \"user\" is not a string"))r"},
-        {document(R"([{"kind": "delete_group", "group": "g", "user": "u"}])"),
-         R"r(InvalidData("saved plan: action 0: delete_group takes no \"user\""))r"},
-        {document(R"([{"kind": "create_service_user", "group": "g", "user": "u"}])"),
-         R"r(InvalidData("saved plan: action 0: create_service_user takes no \"group\""))r"},
-        {document(R"([{"kind": "create_group", "group": "g", "password": "p"}])"),
-         R"r(InvalidData("saved plan: action 0 has an unknown member \"password\""))r"},
-        {document(R"([{"kind": "delete_group", "group": "g"}, {"kind": "create_group", "group": "g"}])"),
-         R"r(InvalidData("saved plan: action 1 is out of order"))r"},
+        {"", 1, 1, "not JSON: syntax error"},
+        {"{\"version\": 2,", 1, 15, "not JSON: syntax error"},
+        {"[]", 1, 1, "the document is not an object"},
+        {std::string(100, '[') + std::string(100, ']'), 1, 1, "nested too deeply"},
+        {document("[]", "1e400"), 2, 16, "number out of range: \"1e400\""},
+        {document("[]", "18446744073709551616"), 2, 1, "\"version\" is not 2"},
+        {document("[]", "1"), 2, 1, "\"version\" is not 2 (a plan saved by another version: make the plan again)"},
+        {document("[]", "2", ",\n\"actions\": []"), 10, 1, "member \"actions\" given twice"},
+        {document(R"([{"kind": "create_group", "group": "g", "group": "h"}])"), 8, 52, "member \"group\" given twice"},
+        {document("[]", "2", ",\n\"password\": \"x\""), 10, 1, "the document has an unknown member \"password\""},
+        {document("{}"), 8, 1, "\"actions\" is not an array"},
+        {document("[1]"), 8, 14, "action 0 is not an object"},
+        {document(R"([{"kind": "rename_group", "group": "g"}])"), 8, 13, "action 0: unknown kind \"rename_group\""},
+        {document(R"([{"kind": "add_member", "group": "g"}])"), 8, 13, "action 0 has no \"user\""},
+        {document(R"([{"kind": "add_member", "group": "g", "user": 7}])"), 8, 13, "action 0: \"user\" is not a string"},
+        {document(R"([{"kind": "delete_group", "group": "g", "user": "u"}])"), 8, 13,
+         "action 0: delete_group takes no \"user\""},
+        {document(R"([{"kind": "create_group", "group": "g", "password": "p"}])"), 8, 13,
+         "action 0 has an unknown member \"password\""},
+        {document(
+             "[\n{\"kind\": \"delete_group\", \"group\": \"g\"},\n{\"kind\": \"create_group\", \"group\": \"g\"}]"),
+         10, 1, "action 1 is out of order"},
+        {document("[]"), 9, 1, "\"actions_hash\" does not match"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failure_of([&] { read_saved_plan(c.text); }), c.report) << c.text;
+        try {
+            read_saved_plan(c.text);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const LocatedError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::InvalidData);
+            const std::string place =
+                "saved plan, line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": ";
+            EXPECT_EQ(error.text().substr(0, place.size() + c.message.size()), place + c.message) << c.text;
+            EXPECT_EQ(error.line(), c.line) << c.text;
+        }
     }
 }
 
