@@ -11,8 +11,8 @@ namespace admin_cli {
 
 void write_private_file(const std::string& path, std::string_view text, std::string_view what) {
     const auto failure = [&](int error_number) {
-        return CoreError::io("failed to write " + std::string{what} + " `" + path + "`: " +
-                             system_error_text(error_number));
+        return CoreError::io("failed to write " + std::string{what} + " `" + path +
+                             "`: " + system_error_text(error_number));
     };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw failure(errno);

@@ -22,7 +22,8 @@ CommandOutcome run_report_access(const Args& args, const ReportAccessCommand& co
     }
     if (command.by_app) {
         const std::vector<AppAccess> apps = group_by_app(rows);
-        return CommandOutcome{args.json ? report_access_json(review.header, rows, &apps) : access_by_app_text(rows, apps)};
+        return CommandOutcome{args.json ? report_access_json(review.header, rows, &apps)
+                                        : access_by_app_text(rows, apps)};
     }
     return CommandOutcome{args.json ? report_access_json(review.header, rows, nullptr) : access_table(rows)};
 }

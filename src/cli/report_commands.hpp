@@ -17,8 +17,7 @@ inline constexpr int kFindingsPresent = 5;
 inline constexpr int kAccessChanged = 6;
 
 CommandOutcome run_report_access(const Args& args, const ReportAccessCommand& command, boost::asio::io_context& io);
-CommandOutcome run_report_hygiene(const Args& args, const ReportHygieneCommand& command,
-                                  boost::asio::io_context& io);
+CommandOutcome run_report_hygiene(const Args& args, const ReportHygieneCommand& command, boost::asio::io_context& io);
 CommandOutcome run_report_diff(const Args& args, const ReportDiffCommand& command, boost::asio::io_context& io);
 
 }  // namespace admin_cli

@@ -8,8 +8,7 @@
 
 namespace admin_cli {
 
-CommandOutcome run_report_hygiene(const Args& args, const ReportHygieneCommand& command,
-                                  boost::asio::io_context& io) {
+CommandOutcome run_report_hygiene(const Args& args, const ReportHygieneCommand& command, boost::asio::io_context& io) {
     // The span and the kinds are checked before anything is sent.
     const Duration inactive = parse_duration_text(command.inactive);
     std::vector<FindingKind> fail_on;

@@ -1,6 +1,7 @@
 #include "cli/run_setup.hpp"
 
 #include "admin/admin_key.hpp"
+#include "core/file_system.hpp"
 #include "settings/settings.hpp"
 
 #include <utility>
@@ -12,6 +13,11 @@ namespace {
 // without a context, reads its file.
 LoadedConfiguration load_target_configuration(const Args& args) {
     const RunTarget& target = args.target;
+    // A context names its gateway's file on purpose: falling back to this host's gateway file,
+    // as discovery does for -c, would send a fleet's command to the wrong gateway.
+    if (!target.url && !target.context.empty() && !path_exists(args.config))
+        throw CoreError::failed("context '" + target.context + "': its config file " + args.config +
+                                " does not exist; correct `config` in " + target.settings_file);
     if (!target.url) return load_configuration_details(args.config);
     LoadedConfiguration loaded;
     loaded.file = target.settings_file;

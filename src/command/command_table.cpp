@@ -232,14 +232,15 @@ std::optional<std::string> optional_text(const CommandValues& values, std::strin
     return values.text(name);
 }
 
-constexpr OptionEntry kHtmlPage = {.long_name = "html",
-                                   .value_name = "FILE",
-                                   .arity = Arity::One,
-                                   .help = "Write a self-contained HTML page to FILE (-: standard output, instead of the table)",
-                                   .summary =
-                                       "Write the report as one self-contained HTML page to this file, "
-                                       "or to standard output for -",
-                                   .kind = OperandKind::File};
+constexpr OptionEntry kHtmlPage = {
+    .long_name = "html",
+    .value_name = "FILE",
+    .arity = Arity::One,
+    .help = "Write a self-contained HTML page to FILE (-: standard output, instead of the table)",
+    .summary =
+        "Write the report as one self-contained HTML page to this file, "
+        "or to standard output for -",
+    .kind = OperandKind::File};
 constexpr std::string_view kByChoices[] = {"app"};
 constexpr OptionEntry kReportAccessOptions[] = {
     {.long_name = "user",

@@ -24,7 +24,7 @@ enum class OperandKind {
     User,
     AppHost,
     Context,  // a context of the operator's settings file: shells ask the program for them
-    Format,  // one of the output formats; shells offer their names
+    Format,   // one of the output formats; shells offer their names
     // The fields of the records a list command prints; shells offer their names.
     Columns,    // "FIELD,FIELD,..."
     SortKey,    // "FIELD" or "-FIELD"

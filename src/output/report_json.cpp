@@ -46,8 +46,7 @@ Json records_json(const std::vector<Record>& records) {
 }
 
 Json header_json(const ReportHeader& header) {
-    return Json{{"gateway", header.gateway}, {"time", header.time},
-                {"fingerprint", header.fingerprint}};
+    return Json{{"gateway", header.gateway}, {"time", header.time}, {"fingerprint", header.fingerprint}};
 }
 
 std::string text_of(const Json& document) {
@@ -66,8 +65,11 @@ std::string report_access_json(const ReportHeader& header, const std::vector<Acc
     if (apps != nullptr) {
         Json summary = Json::array();
         for (const AppAccess& app : *apps)
-            summary.push_back(
-                Json{{"app", app.app}, {"hosts", app.hosts}, {"rows", app.rows}, {"users", app.users}, {"groups", app.groups}});
+            summary.push_back(Json{{"app", app.app},
+                                   {"hosts", app.hosts},
+                                   {"rows", app.rows},
+                                   {"users", app.users},
+                                   {"groups", app.groups}});
         document["apps"] = std::move(summary);
     }
     document["rows"] = records_json(rows);
@@ -82,8 +84,10 @@ std::string report_hygiene_json(const ReportHeader& header, const Duration& inac
 }
 
 std::string report_diff_json(const ReportHeader& old_header, const ReportHeader& new_header, const AccessDiff& diff) {
-    Json document{{"old", header_json(old_header)}, {"new", header_json(new_header)},
-                  {"gained", diff.gained}, {"lost", diff.lost}};
+    Json document{{"old", header_json(old_header)},
+                  {"new", header_json(new_header)},
+                  {"gained", diff.gained},
+                  {"lost", diff.lost}};
     document["changes"] = records_json(diff.changes);
     return text_of(document);
 }

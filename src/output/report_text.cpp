@@ -33,7 +33,8 @@ void add_access_rows(TableBuilder& table, std::span<const AccessRow> rows) {
     }
 }
 
-constexpr std::array<std::string_view, 7> kAccessHeaders = {"User", "Kind", "Act", "Last Login", "App", "Hosts", "Group"};
+constexpr std::array<std::string_view, 7> kAccessHeaders = {"User", "Kind",  "Act",  "Last Login",
+                                                            "App",  "Hosts", "Group"};
 
 }  // namespace
 
@@ -55,8 +56,8 @@ std::string access_by_app_text(const std::vector<AccessRow>& rows, const std::ve
         if (!out.empty()) out += '\n';
         const std::string name = app.app.empty() ? "(no application)" : terminal_safe_text(app.app);
         const std::string hosts = app.hosts.empty() ? "" : " (" + terminal_safe_text(joined(app.hosts)) + ")";
-        out += name + hosts + ": " + count_text(app.rows, "row", "rows") + ", " + count_text(app.users, "user", "users") +
-               ", " + count_text(app.groups, "group", "groups") + '\n';
+        out += name + hosts + ": " + count_text(app.rows, "row", "rows") + ", " +
+               count_text(app.users, "user", "users") + ", " + count_text(app.groups, "group", "groups") + '\n';
         TableBuilder table{kAccessHeaders, app.rows};
         add_access_rows(table, std::span{rows}.subspan(app.first, app.rows));
         out += table.render();
@@ -74,7 +75,8 @@ std::string findings_text(const std::vector<Finding>& findings) {
         table.add_cell(finding.group);
         table.add_cell(finding.app);
         // Only the kinds about a regular user's sign-ins show it.
-        table.add_cell(finding.kind == finding_kind_id(FindingKind::StaleUser) ? last_login_text(finding.last_login) : "");
+        table.add_cell(finding.kind == finding_kind_id(FindingKind::StaleUser) ? last_login_text(finding.last_login)
+                                                                               : "");
     }
     return table.render() + count_text(findings.size(), "finding", "findings") + ".\n";
 }

@@ -199,3 +199,13 @@ def test_doctor_across_every_context_names_each(fleet):
         assert f"context " in section and f" {name} (" in section, section
     assert result.stderr == "3 contexts: 2 succeeded, 1 failed (down)\n"
     assert result.status == 1
+
+
+def test_a_context_whose_config_file_is_missing_is_refused_not_replaced(tmp_path):
+    # Discovery's fallback to this host's gateway file would send the command elsewhere.
+    settings = write(tmp_path / "settings.toml", '[context.gone]\nconfig = "gone.toml"\n')
+    result = run(["--context", "gone", "test"], env={"HOLVANE_SETTINGS": str(settings), "HOLVANE_CONTEXT": ""})
+    assert result.status == 1
+    assert result.stderr == report_line(
+        "Failed", f"context 'gone': its config file {tmp_path / 'gone.toml'} does not exist; correct `config` in "
+        f"{settings}")
