@@ -131,7 +131,7 @@ std::vector<ContextResult> run_each_context(const std::vector<Args>& runs, const
 CommandOutcome combine_context_results(const std::vector<ContextResult>& results, bool json) {
     // Other output forms (a context column in CSV, TSV, JSON lines) join here as composers of
     // the same results.
-    CommandOutcome whole{json ? json_whole(results) : table_whole(results), 0, closing_line(results)};
+    CommandOutcome whole{json ? json_whole(results) : table_whole(results), 0, false, closing_line(results)};
     for (const ContextResult& result : results) {
         if (!succeeded(result)) {
             whole.status = result.outcome.status;

@@ -60,12 +60,12 @@ LiveListsRefused::LiveListsRefused(std::vector<ListedTwice> twice)
 
 void check_live_lists(const LiveState& live) {
     std::vector<ListedTwice> twice;
-    for (const auto [first, second] :
+    for (const auto& [first, second] :
          repeated_entries(live.users, [](const UserInfo& user) -> std::string_view { return user.login; })) {
         const auto& user = live.users[second];
         twice.push_back({false, user.login, first + 1, second + 1, live.users[first].kind, user.kind});
     }
-    for (const auto [first, second] :
+    for (const auto& [first, second] :
          repeated_entries(live.groups, [](const GroupInfo& group) -> std::string_view { return group.name; })) {
         twice.push_back({true, live.groups[second].name, first + 1, second + 1, UserKind::Reg, UserKind::Reg});
     }

@@ -47,7 +47,9 @@ TransportTrace connected() {
                                         "CN=Test CA",
                                         "Dec 16 21:00:00 2026 GMT",
                                         "Dec 16 21:00:00 2025 GMT",
-                                        {"gateway.test", "192.0.2.10"}};
+                                        {"gateway.test", "192.0.2.10"},
+                                        std::nullopt,
+                                        std::nullopt};
     return trace;
 }
 

@@ -111,15 +111,15 @@ TEST(CommandLine, EveryCommandParsesIntoItsRecord) {
         {words({"user", "issue-app-token", "--user=", "-a", ""}), with(IssueAppTokenCommand{"", {""}, std::nullopt})},
         // State files: a file, or for apply a saved plan in its place.
         {words({"export"}), with(ExportCommand{})},
-        {words({"plan", "s.toml"}), with(PlanCommand{"s.toml", false, false, std::nullopt})},
+        {words({"plan", "s.toml"}), with(PlanCommand{"s.toml", false, false, std::nullopt, {}})},
         {words({"-j", "plan", "--prune", "s.toml", "--detailed-exitcode", "--out", "p.json"}),
-         with(PlanCommand{"s.toml", true, true, "p.json"}, true)},
-        {words({"plan", "--out=", "s.toml"}), with(PlanCommand{"s.toml", false, false, ""})},
-        {words({"apply", "s.toml"}), with(ApplyCommand{"s.toml", std::nullopt, false, false, false})},
+         with(PlanCommand{"s.toml", true, true, "p.json", {}}, true)},
+        {words({"plan", "--out=", "s.toml"}), with(PlanCommand{"s.toml", false, false, "", {}})},
+        {words({"apply", "s.toml"}), with(ApplyCommand{"s.toml", std::nullopt, false, false, false, {}})},
         {words({"apply", "--yes", "--force", "--prune", "s.toml"}),
-         with(ApplyCommand{"s.toml", std::nullopt, true, true, true})},
-        {words({"apply", "--plan", "p.json"}), with(ApplyCommand{std::nullopt, "p.json", false, false, false})},
-        {words({"apply", "--", "--plan"}), with(ApplyCommand{"--plan", std::nullopt, false, false, false})},
+         with(ApplyCommand{"s.toml", std::nullopt, true, true, true, {}})},
+        {words({"apply", "--plan", "p.json"}), with(ApplyCommand{std::nullopt, "p.json", false, false, false, {}})},
+        {words({"apply", "--", "--plan"}), with(ApplyCommand{"--plan", std::nullopt, false, false, false, {}})},
     };
     for (const auto& c : cases) {
         auto result = parse_command_line(c.argv);
