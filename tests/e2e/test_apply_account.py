@@ -13,8 +13,8 @@ from support_state import state_gateway  # noqa: F401 - a fixture
 
 DECODING = 'Failed("error decoding response body")'
 TWO_GROUPS = '[groups.g1]\nmembers = []\n[groups.g2]\nmembers = []\n[groups.admins]\nmembers = ["admin"]\n'
-ONLY_G2_LEFT = "+ group g2\nPlan: 1 group to create, 0 service users to create, 0 members to add, " \
-               "0 members to remove, 0 service users to delete, 0 groups to delete.\n"
+ONLY_G2_LEFT = "Plan: 1 group to create, 0 service users to create, 0 members to add, " \
+               "0 members to remove, 0 service users to delete, 0 groups to delete.\n+ group g2\n"
 
 
 @pytest.fixture

@@ -96,7 +96,8 @@ def test_standard_output_going_away_stops_cleanly_with_the_account_kept(gateway,
     assert len(gateway.changes()) == 3
     note, account = stderr.split('Error: Io("Broken pipe")\n')
     assert note == STOPPED.format("standard output closed")
-    assert account.startswith("+ group g000\n")
+    assert account.startswith("Plan: 10 groups to create,")
+    assert "\n+ group g000\n" in account
     assert account.endswith("done: create group g002\n" +
                             "".join(f"not attempted: create group g{n:03}\n" for n in range(3, 10)) +
                             "Applied: 3 done, 0 failed, 7 not attempted, 0 outcome unknown.\n")

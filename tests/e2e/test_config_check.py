@@ -144,8 +144,8 @@ def test_root_help_lists_config_before_help():
     assert lines[lines.index("  version") + 1] == "  config"
     assert lines[lines.index("  config") + 1] == "  doctor"
     after = lines.index("  doctor") + 1
-    assert lines[after:after + 3] == ["  export", "  plan", "  apply"]
-    assert lines[after + 3].startswith("  help ")
+    assert lines[after:after + 4] == ["  export", "  plan", "  apply", "  report"]
+    assert lines[after + 4].startswith("  help ")
 
 
 # The reasons follow the run's own line; the shape whose reader got further comes first.

@@ -50,13 +50,13 @@ def test_names_equal_under_nfc_are_a_likely_rename_and_print_apart(gateway, cli,
     result = cli("plan", "--prune", path)
     assert (result.status, result.stderr) == (0, "")
     assert result.stdout == (  # byte order puts the decomposed name first
+        "Plan: 1 group to create, 1 service user to create, 0 members to add, 0 members to remove, "
+        "1 service user to delete, 1 group to delete.\n"
         '- group "cafe\\u{301}"\n'
         f'+ group {NFC} (likely a rename of "cafe\\u{{301}}": the same text in another Unicode form)\n'
         '- service user "cafe\\u{301}"\n'
         f'+ service user {NFC} (likely a rename of "cafe\\u{{301}}": the same text in another Unicode form)\n'
-        "= group admins (kept)\n"
-        "Plan: 1 group to create, 1 service user to create, 0 members to add, 0 members to remove, "
-        "1 service user to delete, 1 group to delete.\n")
+        "= 1 group outside the file is kept; --show-kept lists it\n")
 
 
 def test_a_missing_member_in_another_unicode_form_gets_the_live_name(gateway, cli, tmp_path):
@@ -114,7 +114,8 @@ def test_an_export_larger_than_a_state_file_may_be_is_refused(gateway, cli):
 def test_state_files_larger_than_a_configuration_are_read_up_to_their_own_cap(gateway, cli, tmp_path):
     big = state_file(tmp_path, "#" + "x" * (20 * MIB) + "\n")
     planned = cli("plan", big)
-    assert (planned.status, planned.stdout, planned.stderr) == (0, "= group admins (kept)\nNo changes.\n", "")
+    assert (planned.status, planned.stdout, planned.stderr) == (
+        0, "No changes.\n= 1 group outside the file is kept; --show-kept lists it\n", "")
     too_big = state_file(tmp_path, "#" + "x" * (64 * MIB) + "\n", name="too-big.toml")
     refused = cli("plan", too_big)
     assert (refused.status, refused.stdout) == (1, "")

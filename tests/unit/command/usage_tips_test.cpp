@@ -45,7 +45,7 @@ TEST(UsageTips, ErrorsCarryATipWhereTheCorrectionIsPlain) {
         // Root options after the command word: the corrected line, with values and quoting.
         {words({"user", "list", "--json"}),
          usage_error("unexpected argument '--json' found",
-                     "root options go before the command word: admin-cli --json user list", "user list")},
+                     "root options go before the command word: admin-cli --json user list", "user list [OPTIONS]")},
         {words({"-s", "user", "create", "bob", "-j", "-c", "my conf.toml"}),
          usage_error("unexpected argument '-j' found",
                      "root options go before the command word: admin-cli -s -j -c 'my conf.toml' user create bob",
@@ -56,7 +56,8 @@ TEST(UsageTips, ErrorsCarryATipWhereTheCorrectionIsPlain) {
         // Moved, the words would still fail: no tip.
         {words({"user", "create", "-j"}),
          usage_error("the following required argument was not provided: <USER>", "", "user create [OPTIONS] <USER>")},
-        {words({"user", "list", "-j", "extra"}), usage_error("unexpected argument '-j' found", "", "user list")},
+        {words({"user", "list", "-j", "extra"}),
+         usage_error("unexpected argument '-j' found", "", "user list [OPTIONS]")},
         // A mistyped command word within two edits of a real one, at any depth.
         {words({"usr", "list"}),
          usage_error("unexpected argument 'usr' found", "a similar subcommand exists: 'user'", "[OPTIONS] <COMMAND>")},
@@ -85,17 +86,18 @@ TEST(UsageTips, ErrorsCarryATipWhereTheCorrectionIsPlain) {
         // Words that could drive the terminal are quoted escaped; a tip that would have to show
         // such a word is left out, since pasted it would be another word.
         {words({"user", "list", "a\x1b]52;c;SGVsbG8=\x07\r\xff\u202e"}),
-         usage_error("unexpected argument 'a\\u{1b}]52;c;SGVsbG8=\\u{7}\\r\\xff\\u{202e}' found", "", "user list")},
+         usage_error("unexpected argument 'a\\u{1b}]52;c;SGVsbG8=\\u{7}\\r\\xff\\u{202e}' found", "",
+                     "user list [OPTIONS]")},
         {words({"usr\x1b"}), usage_error("unexpected argument 'usr\\u{1b}' found",
                                          "a similar subcommand exists: 'user'", "[OPTIONS] <COMMAND>")},
         {words({"user", "delete", "bob\u200b", "-j"}),
-         usage_error("unexpected argument '-j' found", "", "user delete <USER>")},
+         usage_error("unexpected argument '-j' found", "", "user delete [OPTIONS] <USER>")},
         {words({"-c", "a\u2066.toml", "user", "list", "-s"}),
-         usage_error("unexpected argument '-s' found", "", "user list")},
+         usage_error("unexpected argument '-s' found", "", "user list [OPTIONS]")},
         {words({"user", "list", "-j", "-c", "\u4e2d \u00e9.toml"}),
          usage_error("unexpected argument '-j' found",
                      "root options go before the command word: admin-cli -j -c '\u4e2d \u00e9.toml' user list",
-                     "user list")},
+                     "user list [OPTIONS]")},
     };
     for (const auto& [argv, err] : cases) {
         auto result = parse_command_line(argv);

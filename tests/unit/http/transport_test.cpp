@@ -291,8 +291,9 @@ TEST(HttpTransport, TracesThePeersFirstWords) {
         {"not HTTP", answer("SSH-2.0-OpenSSH_9.2\r\n"), 0, "SSH-2.0-OpenSSH_9.2\r\n"},
         {"refusal with a reason", answer("HTTP/1.1 401 Unauthorized\r\ncontent-length: 13\r\n\r\nunknown keyid"), 401,
          "unknown keyid"},
+        // One byte beyond the limit tells the reader that the body was cut.
         {"long error page", answer("HTTP/1.1 500 Oops\r\ncontent-length: 1000\r\n\r\n" + page), 500,
-         page.substr(0, kPeerExcerptLimit)},
+         page.substr(0, kPeerExcerptLimit + 1)},
         {"chunked", answer("HTTP/1.1 403 Forbidden\r\ntransfer-encoding: chunked\r\n\r\n3\r\nno!\r\n0\r\n\r\n"), 403,
          "no!"},
         {"shorter than announced", answer("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 99999999999\r\n\r\ndown"), 502,
@@ -305,7 +306,7 @@ TEST(HttpTransport, TracesThePeersFirstWords) {
              peer.write("HTTP/1.1 500 Oops\r\ncontent-length: 5000\r\n\r\n" + page.substr(0, 300));
              peer.wait_until_stopped();
          },
-         500, page.substr(0, kPeerExcerptLimit)},
+         500, page.substr(0, kPeerExcerptLimit + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

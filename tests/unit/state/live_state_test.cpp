@@ -1,4 +1,5 @@
-// The fingerprint stands for the group/member and login/kind pairs and for nothing else.
+// The fingerprint stands for the group/member and login/kind pairs and the groups each app
+// allows, and for nothing else.
 #include "state/live_state.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ const LiveState kBase{
     {},
 };
 
-TEST(LiveFingerprint, IgnoresOrderLoginsAndApps) {
+TEST(LiveFingerprint, IgnoresOrderLoginsAndWhatAnAppIsBesidesItsGroups) {
     LiveState same = kBase;
     std::swap(same.users[0], same.users[1]);
     std::swap(same.groups[0], same.groups[1]);
@@ -26,8 +27,10 @@ TEST(LiveFingerprint, IgnoresOrderLoginsAndApps) {
     same.users[0] = user("ci", UserKind::Svc, 1'800'000'000);  // a log-in since
     same.users[0].active = 0;
     same.users[0].groups = {"ops"};
-    same.apps.push_back({"wiki", "Wiki", false, false, "https://w", {}, {"ops"}, false});
-    EXPECT_EQ(live_fingerprint(same), live_fingerprint(kBase));
+    LiveState with_app = kBase;
+    with_app.apps.push_back({"wiki", "Wiki", false, false, "https://w", {}, {"ops", "web"}, false});
+    same.apps.push_back({"wiki", "Another title", true, true, "https://x", {"h"}, {"web", "ops"}, true});
+    EXPECT_EQ(live_fingerprint(same), live_fingerprint(with_app));
     EXPECT_EQ(live_fingerprint(kBase).size(), 64u);
 }
 
@@ -44,6 +47,10 @@ TEST(LiveFingerprint, ChangesWithEveryPair) {
         changed([](LiveState& s) { s.groups[1].users.push_back("alice"); }),
         changed([](LiveState& s) { s.groups.pop_back(); }),
         changed([](LiveState& s) { s.groups[1].name = "Web"; }),
+        // An app that starts allowing a group guards that group's deletion.
+        changed([](LiveState& s) {
+            s.apps.push_back({"wiki", "", false, false, "", {}, {"ops"}, false});
+        }),
         // Names that would run together without their lengths.
         changed([](LiveState& s) {
             s.groups[0] = {"opsa", {"lice", "ci"}};
