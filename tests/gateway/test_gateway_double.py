@@ -239,7 +239,8 @@ def test_scripted_replies_can_act_break_their_body_echo_the_id_and_send_a_stray(
 
     test = envelope("admin.test", {}, request_id=9)
     stray = {"jsonrpc": "2.0", "id": gd.REQUEST_ID, "result": "again"}
-    double.script(gd.Reply.result({}, stray=stray))
+    # Late enough that the client's buffered read of the answer cannot take the stray along.
+    double.script(gd.Reply.result({}, stray=stray, stray_after=0.3))
     connection = http.client.HTTPConnection("127.0.0.1", double.port, timeout=10)
     try:
         connection.request("POST", gd.ADMIN_PATH, test, dict(signed_headers(admin_key, test)))
