@@ -19,8 +19,8 @@ CASES = [
     ("admin-cli group add-user ops ", []),
     ("admin-cli user issue-app-token --user ", []),
     ("admin-cli user issue-app-token -a ", []),
-    ("admin-cli user create bob --", ["--help", "--password-stdin", "--service"]),
-    ("admin-cli --", ["--config", "--help", "--json", "--output", "--silent"]),
+    ("admin-cli user create bob --", ["--help", "--password-stdin", "--service", "--yes"]),
+    ("admin-cli --", ["--all-contexts", "--config", "--context", "--help", "--json", "--output", "--silent"]),
     # Output formats, and the fields of the records a list command prints.
     ("admin-cli -o ", ["csv", "json", "jsonl", "name", "table", "tsv"]),
     ("admin-cli -c x.toml --output ", ["csv", "json", "jsonl", "name", "table", "tsv"]),
