@@ -1,19 +1,12 @@
-#include "cli/apply_progress.hpp"
+#include "cli/action_run.hpp"
 #include "cli/run_setup.hpp"
-#include "cli/state_actions.hpp"
 #include "cli/state_commands.hpp"
 #include "cli/state_confirm.hpp"
 #include "cli/state_inputs.hpp"
 #include "cli/state_plan_file.hpp"
-#include "cli/stop_signals.hpp"
 #include "output/plan_report.hpp"
 #include "state/action_check.hpp"
 #include "state/plan.hpp"
-
-#include <unistd.h>
-
-#include <algorithm>
-#include <optional>
 
 namespace admin_cli {
 namespace {
@@ -46,48 +39,12 @@ void refuse_if_changed(AdminApi& api, const Plan& plan) {
 }
 
 // Standard output carries the plan before the outcome, unless the operator already saw it on
-// the terminal. Each action's line goes out as the action ends, so that the account survives a
-// run cut off before its end; with -j, whose one document comes at the end, the lines go to
-// standard error unless that is a terminal. A signal, or standard output going away, stops the
-// run before its next request. Exit 4 only when something may have changed: a first change
-// refused leaves the gateway as it was.
-CommandOutcome run_and_report(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal,
-                              boost::asio::io_context& io) {
-    const int lines_fd = !args.json ? STDOUT_FILENO : ::isatty(STDERR_FILENO) == 1 ? kNoLines : STDERR_FILENO;
-    const std::string plan_shown = args.json || shown_on_terminal ? std::string{} : plan_text(plan);
-    std::vector<ActionResult> results;
-    std::string streamed;
-    bool lines_lost = false;
-    {
-        StopSignals stop(io, [&api] { api.client().abort(); });
-        Progress progress(plan.actions.size(), lines_fd, STDERR_FILENO);
-        progress.lines(plan_shown);
-        const ActionWatch watch{
-            .stop_requested = [&] { return progress.lines_lost() || stop.stop_requested(); },
-            .finished =
-                [&progress](const ActionResult& result, std::size_t) {
-                    progress.finished(action_outcome_name(result.outcome), outcome_line(result) + '\n');
-                },
-        };
-        results = run_actions(api, plan.actions, watch);
-        lines_lost = progress.lines_lost();
-        std::optional<std::string> reason = stop.reason();
-        if (!reason && lines_lost) reason = "standard output closed";
-        if (reason)
-            progress.note("apply stopped (" + *reason +
-                          "): nothing more was sent; run apply again to plan the rest anew");
-        streamed = progress.written();
-    }
-    const bool all_done =
-        std::ranges::all_of(results, [](const ActionResult& result) { return result.outcome == ActionOutcome::Done; });
-    const bool changed_some = std::ranges::any_of(results, may_have_changed);
-    const int status = all_done ? 0 : changed_some ? kStoppedPartway : 1;
-    if (args.json) return CommandOutcome{outcome_json(results), status, true};
-    std::string account = plan_shown + outcome_text(results);
-    // What went out already is not written twice. Should standard output have gone, the whole
-    // account is handed on, for the error report to carry.
-    if (!lines_lost && account.starts_with(streamed)) account.erase(0, streamed.size());
-    return CommandOutcome{std::move(account), status, true};
+// the terminal.
+CommandOutcome send_plan(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal,
+                         boost::asio::io_context& io) {
+    ActionRunText text;
+    if (!args.json && !shown_on_terminal) text.shown_first = plan_text(plan);
+    return run_and_report(args, api, plan.actions, text, io);
 }
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
@@ -103,7 +60,7 @@ CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::
         ask_operator(plan, view);
         refuse_if_changed(api, plan);
     }
-    return run_and_report(args, api, plan, !command.yes, io);
+    return send_plan(args, api, plan, !command.yes, io);
 }
 
 // A saved plan is judged again as a fresh one would be: made against exactly what the gateway
@@ -140,7 +97,7 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
         throw PlanGuarded("nothing was changed: the saved plan meets safety checks it was not saved with:",
                           plan.guards);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
-    return run_and_report(args, api, plan, false, io);
+    return send_plan(args, api, plan, false, io);
 }
 
 }  // namespace

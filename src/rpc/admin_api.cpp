@@ -40,7 +40,7 @@ Result AdminApi::call(std::string_view method, nlohmann::json params) {
     bool answered = false;
     try {
         return decode_result<Result>([&](JsonEvents& result) {
-            client_.call(method, std::move(params), result);
+            client_->call(method, std::move(params), result);
             answered = true;
         });
     } catch (const CoreError& error) {

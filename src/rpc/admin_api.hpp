@@ -16,9 +16,16 @@ namespace admin_cli {
 
 class AdminApi {
   public:
-    explicit AdminApi(RpcClient& client) : client_(client) {}
+    explicit AdminApi(RpcClient& client) : client_(&client) {}
 
-    RpcClient& client() { return client_; }
+    RpcClient& client() { return *client_; }
+
+    // The same API, with every setting of this one, over another connection's client.
+    AdminApi on_client(RpcClient& other) const {
+        AdminApi copy = *this;
+        copy.client_ = &other;
+        return copy;
+    }
 
     Empty test();
     std::vector<AdminAppView> list_apps();
@@ -43,7 +50,7 @@ class AdminApi {
     template <class Result>
     Result call(std::string_view method, nlohmann::json params);
 
-    RpcClient& client_;
+    RpcClient* client_;
 };
 
 // Days of token lifetime as seconds, refused when the product overflows 64 bits.
