@@ -16,9 +16,25 @@ std::string position_text(std::uint32_t line, std::uint32_t column) {
 
 namespace {
 
+// Most documents are ASCII: their bytes are passed over without decoding.
+bool is_utf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const CodePoint cp = first_code_point(text.substr(at));
+        if (!cp.valid()) return false;
+        at += cp.bytes.size();
+    }
+    return true;
+}
+
 // The place of the first byte that is not UTF-8, columns counted in characters as the TOML
 // reader counts them.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> invalid_utf8_position(std::string_view text) {
+    if (is_utf8(text)) return std::nullopt;
     std::uint32_t line = 1;
     std::uint32_t column = 1;
     for (const CodePoint cp : CodePoints{text}) {
