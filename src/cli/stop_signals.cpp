@@ -1,6 +1,7 @@
 #include "cli/stop_signals.hpp"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,7 +25,10 @@ std::string signal_name(int number) {
 }  // namespace
 
 StopSignals::StopSignals(boost::asio::io_context& io, std::function<void()> at_once)
-    : io_(io), signals_(io, SIGINT, SIGTERM, SIGHUP), at_once_(std::move(at_once)) {
+    : io_(io),
+      signals_(io, SIGINT, SIGTERM, SIGHUP),
+      at_once_(std::move(at_once)),
+      output_may_go_(output_may_go(STDOUT_FILENO)) {
     wait();
 }
 
@@ -57,8 +61,14 @@ void StopSignals::wait() {
 bool StopSignals::stop_requested() {
     io_.restart();
     io_.poll();
-    if (!reason_ && output_gone(STDOUT_FILENO)) reason_ = "standard output closed";
+    if (!reason_ && output_may_go_ && output_gone(STDOUT_FILENO)) reason_ = "standard output closed";
     return reason_.has_value();
+}
+
+bool output_may_go(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || ::isatty(fd) == 1;
 }
 
 bool output_gone(int fd) {

@@ -38,10 +38,15 @@ class StopSignals {
     std::function<void()> at_once_;
     int received_ = 0;
     std::optional<std::string> reason_;
+    bool output_may_go_;  // standard output is a pipe, a socket or a terminal
 };
 
 // True when writing to `fd` can no longer reach anyone: a pipe whose reader is gone, a terminal
 // that hung up. A file, or a pipe that is merely full, is not gone.
 bool output_gone(int fd);
+
+// True when `fd` is of a kind whose reader can go away: a pipe, a socket or a terminal. A file
+// or /dev/null stays, so a run need not ask after it before each request.
+bool output_may_go(int fd);
 
 }  // namespace admin_cli
