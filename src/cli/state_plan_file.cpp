@@ -1,5 +1,6 @@
 #include "cli/state_plan_file.hpp"
 
+#include "cli/private_file.hpp"
 #include "core/error.hpp"
 #include "core/file_descriptor.hpp"
 
@@ -14,16 +15,14 @@ namespace {
 // Far above the plan of a 10,000-change file (about 1 MB); a larger file is not a plan.
 constexpr std::size_t kMaxPlanSize = 64 * 1024 * 1024;
 
+constexpr std::string_view kWhat = "plan file";
+
 CoreError write_failure(const std::string& path, int error_number) {
     return CoreError::io("failed to write plan file `" + path + "`: " + system_error_text(error_number));
 }
 
 CoreError read_failure(const std::string& path, int error_number) {
     return CoreError::io("failed to read plan file `" + path + "`: " + system_error_text(error_number));
-}
-
-CoreError not_regular(const std::string& path) {
-    return CoreError::failed("plan file `" + path + "` is not a regular file; name a regular file or a new one");
 }
 
 // Opened without waiting (a FIFO must not hang the run) and read whole from the descriptor
@@ -33,7 +32,7 @@ std::string read_regular_file(const std::string& path, int flags, struct stat& i
     if (fd < 0) throw read_failure(path, errno);
     FileDescriptor file{fd};
     if (::fstat(file.get(), &info) != 0) throw read_failure(path, errno);
-    if (!S_ISREG(info.st_mode)) throw not_regular(path);
+    if (!S_ISREG(info.st_mode)) throw not_regular_file(kWhat, path);
     if (static_cast<std::size_t>(info.st_size) > kMaxPlanSize)
         throw CoreError::failed("plan file `" + path + "` is larger than any saved plan");
     std::string text;
@@ -59,7 +58,7 @@ void refuse_to_overwrite(const std::string& path) {
         if (errno == ENOENT) return;
         throw write_failure(path, errno);
     }
-    if (!S_ISREG(info.st_mode)) throw not_regular(path);
+    if (!S_ISREG(info.st_mode)) throw not_regular_file(kWhat, path);
     if (!looks_like_saved_plan(read_regular_file(path, O_NOFOLLOW, info)))
         throw CoreError::failed("`" + path +
                                 "` exists and is not a saved plan; nothing was written (name a new file or remove it)");
@@ -70,16 +69,7 @@ void refuse_to_overwrite(const std::string& path) {
 void write_saved_plan_file(const std::string& path, const SavedPlan& plan) {
     const std::string text = saved_plan_text(plan);
     refuse_to_overwrite(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) throw write_failure(path, errno);
-    FileDescriptor file{fd};
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throw write_failure(path, errno);
-    if (!S_ISREG(info.st_mode)) throw not_regular(path);
-    // An existing file keeps its mode through O_TRUNC; a plan names every managed account.
-    if (::fchmod(file.get(), 0600) != 0) throw write_failure(path, errno);
-    if (const int error = write_all(file.get(), text)) throw write_failure(path, error);
-    if (const int error = file.close()) throw write_failure(path, error);
+    write_private_file(path, text, kWhat, PrivateTarget::RegularOnly);
 }
 
 SavedPlan read_saved_plan_file(const std::string& path) {
