@@ -43,10 +43,9 @@ std::vector<ContextPlan> plan_each(const std::vector<Args>& runs, const StateFil
                                    std::vector<ContextResult>& results) {
     std::vector<ContextPlan> plans(runs.size());
     const auto index_of = [&](const Args& run) {
-        return static_cast<std::size_t>(std::ranges::find(runs, run.target.context, [](const Args& each) {
-                                            return each.target.context;
-                                        }) -
-                                        runs.begin());
+        return static_cast<std::size_t>(
+            std::ranges::find(runs, run.target.context, [](const Args& each) { return each.target.context; }) -
+            runs.begin());
     };
     results = run_each_context(runs, [&](const Args& run, boost::asio::io_context& io) {
         ContextPlan& planned = plans[index_of(run)];

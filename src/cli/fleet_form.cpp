@@ -190,8 +190,7 @@ std::string name_whole(const std::vector<ContextResult>& results, const FleetFor
 }
 
 bool failed(const ContextResult& result) {
-    return result.attempted &&
-           (result.error || result.outcome.status == 1 || result.outcome.status == kStoppedPartway);
+    return result.attempted && (result.error || result.outcome.status == 1 || result.outcome.status == kStoppedPartway);
 }
 
 std::string counted(std::size_t count, std::string_view what, const std::string& names) {
