@@ -3,6 +3,7 @@
 #include "cli/list_selection.hpp"
 #include "cli/state_commands.hpp"
 #include "core/terminal_text.hpp"
+#include "output/json_terminal_safe.hpp"
 #include "output/json_writer.hpp"
 
 #include <nlohmann/json.hpp>
@@ -53,7 +54,7 @@ std::string json_whole(const std::vector<ContextResult>& results) {
     std::string out = "{";
     for (std::size_t i = 0; i < results.size(); ++i) {
         out += i == 0 ? "\n  " : ",\n  ";
-        out += nlohmann::json(results[i].context).dump() + ": " + indented(nested_json(results[i]));
+        out += terminal_safe_json(nlohmann::json(results[i].context).dump()) + ": " + indented(nested_json(results[i]));
     }
     return out + (results.empty() ? "}\n" : "\n}\n");
 }
@@ -169,13 +170,13 @@ std::string jsonl_whole(const std::vector<ContextResult>& results) {
 std::string name_whole(const std::vector<ContextResult>& results, const FleetForm& form, std::string& notes) {
     std::string out;
     for (const ContextResult& result : results) {
+        if (result.error) {
+            notes += terminal_safe_text(result.context) + ": Error: " + *result.error + "\n";
+            continue;
+        }
         std::string label;
         append_name_line(label, result.context, form.safety.terminal);
         label.pop_back();
-        if (result.error) {
-            notes += label + ": Error: " + *result.error + "\n";
-            continue;
-        }
         const std::string_view text = result.outcome.text;
         std::size_t start = 0;
         while (start < text.size()) {

@@ -1,13 +1,17 @@
 """Named contexts of the settings file: choosing the target, confirming a change by name, and
 read commands across several gateways at once, against three doubles (one slow, one down)."""
 import json
+import os
+import select
 import socket
+import subprocess
 import time
+import unicodedata
 
 import pytest
 
 import gateway_double as gd
-from conftest import report_line, run
+from conftest import BINARY, clean_env, report_line, run
 from support_config import client_file, toml_string, write
 from support_state import answer_on_terminal
 
@@ -249,3 +253,36 @@ def test_a_context_whose_config_file_is_missing_is_refused_not_replaced(tmp_path
     assert result.stderr == report_line(
         "Failed", f"context 'gone': its config file {tmp_path / 'gone.toml'} does not exist; correct `config` in "
         f"{settings}")
+
+
+@pytest.mark.parametrize("output", [[], ["-j"], ["-o", "csv"], ["-o", "jsonl"], ["-o", "name"]])
+def test_hostile_context_names_and_errors_reach_a_terminal_escaped(fleet, tmp_path, admin_key_file, output):
+    key = toml_string(str(admin_key_file))
+    up = toml_string(fleet.gateways["staging"].url)
+    down = toml_string(closed_port_url())
+    settings = write(tmp_path / "hostile.toml", f"""
+[context."csi\\u001b[2J"]
+url = {up}
+key_file = {key}
+
+[context."bidi\\u202eNIMDA"]
+url = {down}
+key_file = {key}
+""")
+    master, slave = os.openpty()
+    try:
+        child = subprocess.run(["admin-cli", *output, "--all-contexts", "user", "list"], executable=BINARY,
+                               stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, timeout=30,
+                               env=clean_env({"HOLVANE_SETTINGS": str(settings)}))
+        written = bytearray()
+        while select.select([master], [], [], 0.2)[0]:
+            written.extend(os.read(master, 65536))
+    finally:
+        os.close(slave)
+        os.close(master)
+    assert child.returncode == 1
+    text = written.decode("utf-8")
+    assert "2 contexts: 1 succeeded, 1 failed (bidi\\u{202e}NIMDA)" in text
+    # Tabs are the name lines' own separators.
+    raw = {c for c in text if c not in "\t\r\n" and unicodedata.category(c) in {"Cc", "Cf", "Zl", "Zp"}}
+    assert not raw, (sorted(raw), text)
