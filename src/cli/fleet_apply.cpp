@@ -30,10 +30,6 @@ struct ContextPlan {
     std::string url;
 };
 
-std::string heading(const std::string& context) {
-    return "== " + terminal_safe_text(context) + " ==\n";
-}
-
 bool has_changes(const ContextPlan& planned) {
     return planned.plan && !planned.plan->actions.empty();
 }
@@ -57,15 +53,6 @@ std::vector<ContextPlan> plan_each(const std::vector<Args>& runs, const StateFil
         return CommandOutcome{plan_text(*planned.plan, PlanView{command.scope.show_kept})};
     });
     return plans;
-}
-
-std::string all_plans_text(const std::vector<ContextResult>& results) {
-    std::string out;
-    for (const ContextResult& result : results) {
-        if (!out.empty()) out += '\n';
-        out += heading(result.context) + (result.error ? "Error: " + *result.error + "\n" : result.outcome.text);
-    }
-    return out;
 }
 
 // One question for the whole fleet: "yes", or the names of the contexts that ask for theirs.
@@ -130,7 +117,8 @@ CommandOutcome run_fleet_apply(const std::vector<Args>& runs, const ApplyCommand
     const StateFile file = read_state_file(*command.file);
     std::vector<ContextResult> results;
     const std::vector<ContextPlan> plans = plan_each(runs, file, command, results);
-    const std::string shown = all_plans_text(results);
+    // The plans as the operator reads them, whatever the output's form.
+    const std::string shown = combine_context_results(results, FleetForm{}).text;
     if (first.json)
         for (std::size_t i = 0; i < results.size(); ++i)
             if (plans[i].plan) results[i].outcome.text = plan_json(*plans[i].plan);
@@ -151,11 +139,11 @@ CommandOutcome run_fleet_apply(const std::vector<Args>& runs, const ApplyCommand
         if (status != 0 || output_gone) {
             result.attempted = false;
             result.outcome = {std::string{kNotAttemptedJson}, 0};
-            if (!first.json) pending += (i == 0 ? "" : "\n") + heading(result.context) + "not attempted\n";
+            if (!first.json) pending += (i == 0 ? "" : "\n") + fleet_heading(result.context) + "not attempted\n";
             continue;
         }
         const Plan& plan = *plans[i].plan;
-        if (!first.json) pending += (i == 0 ? "" : "\n") + heading(result.context);
+        if (!first.json) pending += (i == 0 ? "" : "\n") + fleet_heading(result.context);
         if (plan.actions.empty()) {
             if (!first.json) pending += result.outcome.text;
             continue;

@@ -63,7 +63,7 @@ std::string table_whole(const std::vector<ContextResult>& results) {
     std::string out;
     for (const ContextResult& result : results) {
         if (!out.empty()) out += '\n';
-        out += "== " + terminal_safe_text(result.context) + " ==\n";
+        out += fleet_heading(result.context);
         out += result.error ? "Error: " + *result.error + "\n" : result.outcome.text;
     }
     return out;
@@ -204,6 +204,10 @@ void add_name(std::string& names, const std::string& context) {
 }
 
 }  // namespace
+
+std::string fleet_heading(const std::string& context) {
+    return "== " + terminal_safe_text(context) + " ==\n";
+}
 
 bool context_succeeded(const ContextResult& result) {
     return result.attempted && !result.error && result.outcome.status == 0;

@@ -38,6 +38,9 @@ CommandOutcome combine_context_results(const std::vector<ContextResult>& results
 // The count for standard error: "3 contexts: 2 succeeded, 1 failed (down)".
 std::string fleet_closing_line(const std::vector<ContextResult>& results);
 
+// The heading of a context's part of a table: "== staging ==\n".
+std::string fleet_heading(const std::string& context);
+
 // True when the context ran and ended with status 0.
 bool context_succeeded(const ContextResult& result);
 
