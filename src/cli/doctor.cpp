@@ -285,7 +285,14 @@ std::chrono::milliseconds since(Clock::time_point start) {
 // The variables a run reads that change where and how it connects, as the doctor was given them.
 PasteContext paste_context(const Args& args) {
     PasteContext context;
-    if (args.config != kDefaultConfigPath) context.config_path = args.config;
+    // A context's own trust store and key come with its name, not with its file alone.
+    if (!args.target.context.empty()) {
+        context.context = args.target.context;
+        if (const char* settings = std::getenv("HOLVANE_SETTINGS"); settings != nullptr && *settings != '\0')
+            context.environment.emplace_back("HOLVANE_SETTINGS", settings);
+    } else if (args.config != kDefaultConfigPath) {
+        context.config_path = args.config;
+    }
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                              "no_proxy", "NO_PROXY", "SSL_CERT_FILE", "SSL_CERT_DIR"}) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0')

@@ -60,6 +60,7 @@ std::string pasteable_command(const PasteContext& context, std::string_view word
     }
     line += "admin-cli";
     if (context.config_path) line += " -c " + shell_quoted(*context.config_path);
+    if (context.context) line += " --context " + shell_quoted(*context.context);
     return "`" + line + " " + std::string{words} + "`";
 }
 

@@ -26,6 +26,7 @@ std::string shell_quoted(std::string_view text);
 struct PasteContext {
     std::optional<std::string> config_path;  // set when -c was given
     std::vector<std::pair<std::string, std::string>> environment;
+    std::optional<std::string> context = {};  // set when the run's target is a named context
 };
 
 // "`HTTPS_PROXY=http://p:3128 admin-cli -c /x/client.toml test`": the variables, then the

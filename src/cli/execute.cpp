@@ -4,6 +4,8 @@
 #include "cli/context_choice.hpp"
 #include "cli/context_confirm.hpp"
 #include "cli/doctor.hpp"
+#include "cli/fleet_apply.hpp"
+#include "cli/fleet_form.hpp"
 #include "cli/fleet_run.hpp"
 #include "cli/password_prompt.hpp"
 #include "cli/password_stdin.hpp"
@@ -132,15 +134,12 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
 CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
     // The version reads no file, the settings file included.
     if (std::holds_alternative<VersionCommand>(args.command)) return execute_for_target(args, io);
-    const ChosenTargets chosen = choose_targets(args, process_choice_environment());
+    ChosenTargets chosen = choose_targets(args, process_choice_environment());
     if (!chosen.fleet) return execute_for_target(chosen.runs.front(), io);
-    // A change, or a plan whose status and saved file are one gateway's, goes to one context at a
-    // time. Plan and apply across contexts are for a later step.
-    if (!runs_across_contexts(args.command))
-        throw CoreError::failed(
-            "This command runs against one context at a time: name one with --context NAME. "
-            "Only test, the list commands, export, doctor and config check run against several");
-    return combine_context_results(run_each_context(chosen.runs, execute_for_target), args.json);
+    check_runs_across_contexts(args.command);
+    if (const auto* apply = std::get_if<ApplyCommand>(&args.command)) return run_fleet_apply(chosen.runs, *apply, io);
+    for (Args& run : chosen.runs) run = fleet_member_args(std::move(run));
+    return combine_context_results(run_each_context(chosen.runs, execute_for_target), fleet_form(args));
 }
 
 }  // namespace admin_cli

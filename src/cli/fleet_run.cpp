@@ -4,10 +4,8 @@
 
 #include "cli/command_kind.hpp"
 #include "core/error.hpp"
-#include "core/terminal_text.hpp"
 
 #include <boost/asio/io_context.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -39,75 +37,32 @@ ContextResult run_one_context(const Args& run, const RunOne& run_one) {
     return result;
 }
 
-bool succeeded(const ContextResult& result) {
-    return !result.error && result.outcome.status == 0;
-}
-
-// A context's pretty JSON nested one level down; a text that is no JSON (a state file) becomes a
-// JSON text, and nothing (a silent confirmation) becomes null.
-std::string nested_json(const ContextResult& result) {
-    if (result.error) {
-        nlohmann::ordered_json error;
-        error["error"] = *result.error;
-        error["status"] = result.outcome.status;
-        return error.dump(2);
-    }
-    std::string text = result.outcome.text;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (text.empty()) return "null";
-    if (!nlohmann::json::accept(text)) return nlohmann::json(result.outcome.text).dump();
-    return text;
-}
-
-std::string indented(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        out += c;
-        if (c == '\n') out += "  ";
-    }
-    return out;
-}
-
-std::string json_whole(const std::vector<ContextResult>& results) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        out += i == 0 ? "\n  " : ",\n  ";
-        out += nlohmann::json(results[i].context).dump() + ": " + indented(nested_json(results[i]));
-    }
-    return out + (results.empty() ? "}\n" : "\n}\n");
-}
-
-std::string table_whole(const std::vector<ContextResult>& results) {
-    std::string out;
-    for (const ContextResult& result : results) {
-        if (!out.empty()) out += '\n';
-        out += "== " + terminal_safe_text(result.context) + " ==\n";
-        out += result.error ? "Error: " + *result.error + "\n" : result.outcome.text;
-    }
-    return out;
-}
-
-std::string closing_line(const std::vector<ContextResult>& results) {
-    std::size_t good = 0;
-    std::string failed;
-    for (const ContextResult& result : results) {
-        if (succeeded(result)) {
-            ++good;
-        } else {
-            failed += (failed.empty() ? "" : ", ") + terminal_safe_text(result.context);
-        }
-    }
-    std::string line = std::to_string(results.size()) + (results.size() == 1 ? " context: " : " contexts: ") +
-                       std::to_string(good) + " succeeded, " + std::to_string(results.size() - good) + " failed";
-    if (!failed.empty()) line += " (" + failed + ")";
-    return line + "\n";
-}
-
 }  // namespace
 
 bool runs_across_contexts(const Command& command) {
     return is_one_of<TestCommand, ListAppsCommand, ListGroupsCommand, ListUsersCommand, ExportCommand, DoctorCommand,
-                     CheckConfigCommand>(command);
+                     CheckConfigCommand, PlanCommand, ApplyCommand, ReportAccessCommand, ReportHygieneCommand,
+                     ReportDiffCommand>(command);
+}
+
+void check_runs_across_contexts(const Command& command) {
+    if (!runs_across_contexts(command))
+        throw CoreError::failed(
+            "This command runs against one context at a time: name one with --context NAME. Only test, the list "
+            "commands, export, plan, apply FILE, the reports, doctor and config check run against several");
+    // What is one gateway's alone: a saved plan is made for one gateway, and a page or a plan file
+    // written once per context would overwrite itself.
+    if (const auto* plan = std::get_if<PlanCommand>(&command); plan && plan->out)
+        throw CoreError::failed("plan --out saves one gateway's plan: name one context with --context NAME");
+    if (const auto* apply = std::get_if<ApplyCommand>(&command); apply && apply->plan)
+        throw CoreError::failed("apply --plan runs a plan saved for one gateway: name its context with --context NAME");
+    const auto* access = std::get_if<ReportAccessCommand>(&command);
+    const auto* hygiene = std::get_if<ReportHygieneCommand>(&command);
+    if ((access && access->html) || (hygiene && hygiene->html))
+        throw CoreError::failed("--html writes one gateway's page: name one context with --context NAME");
+    if (const auto* diff = std::get_if<ReportDiffCommand>(&command); diff && diff->new_file)
+        throw CoreError::failed(
+            "report diff OLD NEW compares two files and asks no gateway: drop --context and --all-contexts");
 }
 
 std::vector<ContextResult> run_each_context(const std::vector<Args>& runs, const RunOne& run_one) {
@@ -126,19 +81,6 @@ std::vector<ContextResult> run_each_context(const std::vector<Args>& runs, const
     work();
     for (std::thread& thread : threads) thread.join();
     return results;
-}
-
-CommandOutcome combine_context_results(const std::vector<ContextResult>& results, bool json) {
-    // Other output forms (a context column in CSV, TSV, JSON lines) join here as composers of
-    // the same results.
-    CommandOutcome whole{json ? json_whole(results) : table_whole(results), 0, false, closing_line(results)};
-    for (const ContextResult& result : results) {
-        if (!succeeded(result)) {
-            whole.status = result.outcome.status;
-            break;
-        }
-    }
-    return whole;
 }
 
 }  // namespace admin_cli

@@ -42,6 +42,20 @@ std::optional<std::string> check_list_options(const Args& args) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> written_field_names(const Args& args) {
+    const ListedCommand listed = listed_command(args);
+    if (listed.options == nullptr) return {};
+    const std::span<const FieldInfo> fields = listed_fields(listed.path);
+    auto selection = selection_of(listed.path, *listed.options);
+    std::vector<std::string_view> names;
+    if (selection && selection->columns) {
+        for (const std::size_t index : *selection->columns) names.push_back(fields[index].name);
+    } else {
+        for (const FieldInfo& field : fields) names.push_back(field.name);
+    }
+    return names;
+}
+
 CellSafety cell_safety(const ListOptions& options) {
     return {options.raw_cells, isatty(STDOUT_FILENO) == 1};
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace admin_cli {
 
@@ -17,6 +18,10 @@ std::optional<std::string> check_list_options(const Args& args);
 
 // For the list command at `command_path` ("user list"); `args` passed the check above.
 ListPresentation list_presentation(const Args& args, std::string_view command_path);
+
+// The names of the fields a list command's machine forms (csv, tsv, jsonl) write, in order:
+// those of --columns, else every field; empty for a command that lists nothing.
+std::vector<std::string_view> written_field_names(const Args& args);
 
 // Whether cells need the spreadsheet prefix and the terminal-safe form for this run.
 CellSafety cell_safety(const ListOptions& options);

@@ -1,5 +1,6 @@
 #include "cli/action_run.hpp"
 #include "cli/run_setup.hpp"
+#include "cli/state_apply.hpp"
 #include "cli/state_commands.hpp"
 #include "cli/state_confirm.hpp"
 #include "cli/state_inputs.hpp"
@@ -29,15 +30,6 @@ void ask_operator(const Plan& plan, const PlanView& view) {
     }
 }
 
-// The plan was made from what the gateway held before the question; a change made meanwhile
-// (another operator, another apply) would make it wrong.
-void refuse_if_changed(AdminApi& api, const Plan& plan) {
-    if (live_fingerprint(fetch_live_state(api)) != plan.fingerprint)
-        throw CoreError::failed(
-            "the gateway's groups or users changed while the plan was shown; nothing was "
-            "changed (run apply again to plan anew)");
-}
-
 // Standard output carries the plan before the outcome, unless the operator already saw it on
 // the terminal.
 CommandOutcome send_plan(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal,
@@ -49,12 +41,10 @@ CommandOutcome send_plan(const Args& args, AdminApi& api, const Plan& plan, bool
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
     const StateFile file = read_state_file(*command.file);
-    const PlanOptions options = plan_options(command.prune, command.force, command.scope);
     const PlanView view{command.scope.show_kept};
     Run run = build_run(args, io);
     AdminApi api{run.client};
-    const Plan plan = compute_plan(fetch_live_state(api), file.desired, options);
-    refuse_guarded(plan);
+    const Plan plan = plan_state_apply(api, file, command);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan, view)};
     if (!command.yes) {
         ask_operator(plan, view);
@@ -101,6 +91,22 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
 }
 
 }  // namespace
+
+Plan plan_state_apply(AdminApi& api, const StateFile& file, const ApplyCommand& command) {
+    const PlanOptions options = plan_options(command.prune, command.force, command.scope);
+    const Plan plan = compute_plan(fetch_live_state(api), file.desired, options);
+    refuse_guarded(plan);
+    return plan;
+}
+
+// The plan was made from what the gateway held before the question; a change made meanwhile
+// (another operator, another apply) would make it wrong.
+void refuse_if_changed(AdminApi& api, const Plan& plan) {
+    if (live_fingerprint(fetch_live_state(api)) != plan.fingerprint)
+        throw CoreError::failed(
+            "the gateway's groups or users changed while the plan was shown; nothing was "
+            "changed (run apply again to plan anew)");
+}
 
 CommandOutcome run_apply(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
     return with_json_failures(

@@ -1,13 +1,17 @@
 """Named contexts of the settings file: choosing the target, confirming a change by name, and
 read commands across several gateways at once, against three doubles (one slow, one down)."""
 import json
+import os
+import select
 import socket
+import subprocess
 import time
+import unicodedata
 
 import pytest
 
 import gateway_double as gd
-from conftest import report_line, run
+from conftest import BINARY, clean_env, report_line, run
 from support_config import client_file, toml_string, write
 from support_state import answer_on_terminal
 
@@ -152,12 +156,20 @@ def test_without_a_terminal_a_confirm_context_changes_only_with_yes(fleet):
     assert run(["--context", "eu", "test"], env=env, start_new_session=True).status == 0
 
 
-def test_a_change_refuses_several_contexts(fleet):
-    result = run(["--context", "staging,eu", "group", "create", "ops"], env=fleet.settings())
+@pytest.mark.parametrize("args, message", [
+    (["group", "create", "ops"],
+     "This command runs against one context at a time: name one with --context NAME. Only test, the list commands, "
+     "export, plan, apply FILE, the reports, doctor and config check run against several"),
+    (["plan", "state.toml", "--out", "p.json"], "plan --out saves one gateway's plan: name one context with --context "
+                                               "NAME"),
+    (["apply", "--plan", "p.json"], "apply --plan runs a plan saved for one gateway: name its context with --context "
+                                    "NAME"),
+    (["report", "access", "--html", "-"], "--html writes one gateway's page: name one context with --context NAME"),
+])
+def test_what_is_one_gateways_alone_refuses_several_contexts(fleet, args, message):
+    result = run(["--context", "staging,eu", *args], env=fleet.settings())
     assert (result.status, result.stdout) == (1, "")
-    assert result.stderr == report_line(
-        "Failed", "This command runs against one context at a time: name one with --context NAME. Only test, the "
-        "list commands, export, doctor and config check run against several")
+    assert result.stderr == report_line("Failed", message)
     assert all(g.requests == [] for g in fleet.gateways.values())
 
 
@@ -177,6 +189,25 @@ def test_all_contexts_user_list_as_tables_with_the_down_contexts_error_in_its_pl
     assert result.status == 1
 
 
+def test_all_contexts_user_list_as_csv_with_a_context_column_and_the_down_contexts_error_in_its_place(fleet):
+    result = run(["--all-contexts", "-o", "csv", "user", "list"], env=fleet.settings())
+    rows = {name: fleet.single(name, "-o", "csv", "user", "list", "--no-headers").stdout.split("\r\n")[:-1]
+            for name in ("staging", "eu")}
+    assert rows["staging"] and rows["eu"]
+    error = down_error(fleet, "user", "list").replace('"', '""')
+    assert result.stdout == (
+        "context,login,active,kind,created,last_login,groups,error\r\n" +
+        "".join(f"{name},{row},\r\n" for name in ("staging", "eu") for row in rows[name]) +
+        f'down,,,,,,,"{error}"\r\n')
+    assert result.stderr == "3 contexts: 2 succeeded, 1 failed (down)\n"
+    assert result.status == 1
+
+    lines = run(["--context", "eu,down", "-o", "jsonl", "user", "list", "--columns", "login"], env=fleet.settings())
+    assert [json.loads(line) for line in lines.stdout.splitlines()] == [
+        {"context": "eu", "login": login} for login in fleet.gateways["eu"].store.users] + [
+        {"context": "down", "error": down_error(fleet, "user", "list"), "status": 1}]
+
+
 def test_a_context_list_as_json_keyed_by_context_in_the_order_given(fleet):
     result = run(["-j", "--context", "down,staging", "user", "list"], env=fleet.settings())
     whole = json.loads(result.stdout)
@@ -189,6 +220,19 @@ def test_a_context_list_as_json_keyed_by_context_in_the_order_given(fleet):
     good = run(["-j", "--context", "staging,eu", "test"], env=fleet.settings())
     assert (good.status, good.stdout, good.stderr) == (0, '{\n  "staging": null,\n  "eu": null\n}\n',
                                                       "2 contexts: 2 succeeded, 0 failed\n")
+
+
+def test_a_saved_access_report_compared_with_every_context(fleet, tmp_path):
+    old = write(tmp_path / "access.json", fleet.single("staging", "-j", "report", "access").stdout)
+    eu = fleet.gateways["eu"].store
+    eu.users["bob"] = gd.User("reg", "secret")
+    eu.groups["admins"].append("bob")
+    result = run(["--all-contexts", "report", "diff", str(old)], env=fleet.settings())
+    sections = result.stdout.split("\n== ")
+    assert sections[0].startswith("== staging ==\n") and sections[2].startswith("down ==\nError: ")
+    assert sections[1].startswith("eu ==\n") and "bob" in sections[1] and "bob" not in sections[0]
+    assert result.stderr == "3 contexts: 1 succeeded, 1 failed (down), 1 ended with status 6 (eu)\n"
+    assert result.status == 6
 
 
 def test_doctor_across_every_context_names_each(fleet):
@@ -209,3 +253,36 @@ def test_a_context_whose_config_file_is_missing_is_refused_not_replaced(tmp_path
     assert result.stderr == report_line(
         "Failed", f"context 'gone': its config file {tmp_path / 'gone.toml'} does not exist; correct `config` in "
         f"{settings}")
+
+
+@pytest.mark.parametrize("output", [[], ["-j"], ["-o", "csv"], ["-o", "jsonl"], ["-o", "name"]])
+def test_hostile_context_names_and_errors_reach_a_terminal_escaped(fleet, tmp_path, admin_key_file, output):
+    key = toml_string(str(admin_key_file))
+    up = toml_string(fleet.gateways["staging"].url)
+    down = toml_string(closed_port_url())
+    settings = write(tmp_path / "hostile.toml", f"""
+[context."csi\\u001b[2J"]
+url = {up}
+key_file = {key}
+
+[context."bidi\\u202eNIMDA"]
+url = {down}
+key_file = {key}
+""")
+    master, slave = os.openpty()
+    try:
+        child = subprocess.run(["admin-cli", *output, "--all-contexts", "user", "list"], executable=BINARY,
+                               stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, timeout=30,
+                               env=clean_env({"HOLVANE_SETTINGS": str(settings)}))
+        written = bytearray()
+        while select.select([master], [], [], 0.2)[0]:
+            written.extend(os.read(master, 65536))
+    finally:
+        os.close(slave)
+        os.close(master)
+    assert child.returncode == 1
+    text = written.decode("utf-8")
+    assert "2 contexts: 1 succeeded, 1 failed (bidi\\u{202e}NIMDA)" in text
+    # Tabs are the name lines' own separators.
+    raw = {c for c in text if c not in "\t\r\n" and unicodedata.category(c) in {"Cc", "Cf", "Zl", "Zp"}}
+    assert not raw, (sorted(raw), text)

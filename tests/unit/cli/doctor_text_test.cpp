@@ -53,6 +53,7 @@ TEST(DoctorText, PastedCommandsCarryTheConfigAndTheEnvironmentQuoted) {
               "`HOLVANE_LOG=debug HTTPS_PROXY=\"$HTTPS_PROXY\" SSL_CERT_FILE=/ca.pem admin-cli -c '/tmp/a "
               "b/client.toml' test`");
     EXPECT_EQ(pasteable_command({}, "config check"), "`admin-cli config check`");
+    EXPECT_EQ(pasteable_command({std::nullopt, {}, "prod eu"}, "test"), "`admin-cli --context 'prod eu' test`");
 }
 
 }  // namespace
