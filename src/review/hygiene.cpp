@@ -4,7 +4,7 @@
 #include "review/name_index.hpp"
 
 #include <algorithm>
-#include <iterator>
+#include <numeric>
 #include <tuple>
 #include <unordered_set>
 
@@ -22,19 +22,29 @@ bool stale(const UserInfo& user, const HygieneOptions& options) {
 class Findings {
   public:
     void add(FindingKind kind, std::string user, std::string group = {}, std::string app = {},
-             Duration last_login = {}) {
+             std::optional<Duration> last_login = std::nullopt) {
         by_kind_[static_cast<std::size_t>(kind)].push_back(
             {std::string{finding_kind_id(kind)}, std::move(user), std::move(group), std::move(app), last_login});
     }
 
     std::vector<Finding> sorted() && {
+        std::size_t total = 0;
+        for (const std::vector<Finding>& kind : by_kind_) total += kind.size();
         std::vector<Finding> all;
+        all.reserve(total);
+        std::vector<std::size_t> order;
         for (std::vector<Finding>& kind : by_kind_) {
-            std::ranges::sort(kind, {}, [](const Finding& f) { return std::tie(f.user, f.group, f.app); });
-            // A name listed twice makes one finding, not two.
-            const auto repeated = std::ranges::unique(kind);
-            kind.erase(repeated.begin(), repeated.end());
-            std::ranges::move(kind, std::back_inserter(all));
+            // Positions are sorted rather than the findings, which are costly to move.
+            order.resize(kind.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::ranges::sort(order, {},
+                              [&](std::size_t i) { return std::tie(kind[i].user, kind[i].group, kind[i].app); });
+            const std::size_t first = all.size();
+            for (const std::size_t i : order) {
+                // A name listed twice makes one finding, not two.
+                if (all.size() > first && all.back() == kind[i]) continue;
+                all.push_back(std::move(kind[i]));
+            }
         }
         return all;
     }
