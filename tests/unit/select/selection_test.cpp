@@ -155,8 +155,11 @@ TEST(Selection, ATimeTheRecordLacksMeetsNoComparison) {
         const auto condition = parse_condition(kFields, text);
         ASSERT_TRUE(condition.has_value()) << text;
         EXPECT_FALSE(condition_holds(*condition, absent, FieldKind::Time, kNow)) << text;
+        // Present, the zero time or now meets each of them.
+        FieldValue now;
+        now.time = kNow;
         EXPECT_TRUE(condition_holds(*condition, FieldValue{}, FieldKind::Time, kNow) ||
-                    condition_holds(*condition, FieldValue{.time = kNow}, FieldKind::Time, kNow))
+                    condition_holds(*condition, now, FieldKind::Time, kNow))
             << text;
     }
 }
