@@ -25,9 +25,7 @@ CommandOutcome run_report_hygiene(const Args& args, const ReportHygieneCommand& 
     const std::vector<Finding> findings = hygiene_findings(review.lists(), {review.now, inactive});
     const std::vector<std::size_t> shown = chosen_rows(findings, how);
     // Judged on the findings shown, so that --where can set aside what a review has accepted.
-    const bool present = std::ranges::any_of(shown, [&](std::size_t i) {
-        return has_finding_of(std::span{&findings[i], 1}, fail_on);
-    });
+    const bool present = std::ranges::any_of(shown, [&](std::size_t i) { return is_finding_of(findings[i], fail_on); });
     const int status = present ? kFindingsPresent : 0;
     if (page) {
         std::string text = review_page(review.header, access_matrix(review.lists()), {}, {&findings, shown});

@@ -37,8 +37,9 @@ class Findings {
             // Positions are sorted rather than the findings, which are costly to move.
             order.resize(kind.size());
             std::iota(order.begin(), order.end(), std::size_t{0});
-            std::ranges::sort(order, {},
-                              [&](std::size_t i) { return std::tie(kind[i].user, kind[i].group, kind[i].app); });
+            const auto key = [&](std::size_t i) { return std::tie(kind[i].user, kind[i].group, kind[i].app); };
+            // The gateway's lists usually come sorted, and so do the findings made from them.
+            if (!std::ranges::is_sorted(order, {}, key)) std::ranges::sort(order, {}, key);
             const std::size_t first = all.size();
             for (const std::size_t i : order) {
                 // A name listed twice makes one finding, not two.
@@ -104,10 +105,12 @@ std::vector<Finding> hygiene_findings(const ReviewLists& lists, const HygieneOpt
     return std::move(findings).sorted();
 }
 
+bool is_finding_of(const Finding& finding, std::span<const FindingKind> kinds) {
+    return std::ranges::any_of(kinds, [&](FindingKind kind) { return finding.kind == finding_kind_id(kind); });
+}
+
 bool has_finding_of(std::span<const Finding> findings, std::span<const FindingKind> kinds) {
-    return std::ranges::any_of(findings, [&](const Finding& f) {
-        return std::ranges::any_of(kinds, [&](FindingKind kind) { return f.kind == finding_kind_id(kind); });
-    });
+    return std::ranges::any_of(findings, [&](const Finding& f) { return is_finding_of(f, kinds); });
 }
 
 }  // namespace admin_cli

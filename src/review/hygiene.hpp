@@ -64,7 +64,8 @@ struct HygieneOptions {
 // Findings by kind (kFindingKinds order), then by user, group and application.
 std::vector<Finding> hygiene_findings(const ReviewLists& lists, const HygieneOptions& options);
 
-// Whether any finding has one of `kinds`.
+// Whether the finding, or any of the findings, has one of `kinds`.
+bool is_finding_of(const Finding& finding, std::span<const FindingKind> kinds);
 bool has_finding_of(std::span<const Finding> findings, std::span<const FindingKind> kinds);
 
 }  // namespace admin_cli
