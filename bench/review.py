@@ -3,9 +3,10 @@
     /usr/bin/python3 bench/review.py [BINARY]      (default build-bench/admin-cli)
 
 Against bench/state_responder.py (review: 100,000 users, 1,000 groups of 100 members, 100
-applications each allowing 10 groups; review-small: a tenth of each), times `-j report access`
-and `report hygiene` beside `-j user list`, `-j group list` and `-j app list` run one after the
-other (best of RUNS, default 5, by wall time), and the peak resident memory of each."""
+applications each allowing 10 groups; review-small: a tenth of each), times `-o csv report
+access`, `-j report access` and `report hygiene` beside `-j user list`, `-j group list` and
+`-j app list` run one after the other (best of RUNS, default 5, by wall time), and the peak
+resident memory of each."""
 import os
 import subprocess
 import sys
@@ -50,7 +51,8 @@ def main():
                 lists = best(config, ["-j", "user", "list"], ["-j", "group", "list"], ["-j", "app", "list"])
                 print(f"| {scenario} | three `-j` lists | {lists[0] * 1e3:.0f} ms | {lists[1] * 1e3:.0f} ms | "
                       f"{lists[2]:.1f} MiB | 1.00x | 1.00x |")
-                for command in (["-j", "report", "access"], ["report", "hygiene"]):
+                for command in (["-o", "csv", "report", "access"], ["-j", "report", "access"],
+                                ["report", "hygiene"]):
                     wall, cpu, rss = best(config, command)
                     print(f"| {scenario} | `{' '.join(command)}` | {wall * 1e3:.0f} ms | {cpu * 1e3:.0f} ms | "
                           f"{rss:.1f} MiB | {wall / lists[0]:.2f}x | {cpu / lists[1]:.2f}x |")

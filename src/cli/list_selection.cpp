@@ -19,6 +19,9 @@ ListedCommand listed_command(const Args& args) {
     if (const auto* c = std::get_if<ListUsersCommand>(&args.command)) return {"user list", &c->list};
     if (const auto* c = std::get_if<ListGroupsCommand>(&args.command)) return {"group list", &c->list};
     if (const auto* c = std::get_if<ListAppsCommand>(&args.command)) return {"app list", &c->list};
+    if (const auto* c = std::get_if<ReportAccessCommand>(&args.command)) return {"report access", &c->list};
+    if (const auto* c = std::get_if<ReportHygieneCommand>(&args.command)) return {"report hygiene", &c->list};
+    if (const auto* c = std::get_if<ReportDiffCommand>(&args.command)) return {"report diff", &c->list};
     return {};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The list commands' options (--columns, --sort-by, --where, --no-headers, --raw-cells) and -o
+// The list commands' and the reports' options (--columns, --sort-by, --where, --no-headers, --raw-cells) and -o
 // turned into how the list is written, checked against the fields of the records it lists.
 
 #include "command/args.hpp"
@@ -16,7 +16,7 @@ namespace admin_cli {
 // malformed condition; nothing when the command line is sound. Called by the parser.
 std::optional<std::string> check_list_options(const Args& args);
 
-// For the list command at `command_path` ("user list"); `args` passed the check above.
+// For the list command or report at `command_path` ("user list"); `args` passed the check above.
 ListPresentation list_presentation(const Args& args, std::string_view command_path);
 
 // The names of the fields a list command's machine forms (csv, tsv, jsonl) write, in order:

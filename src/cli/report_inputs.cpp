@@ -28,14 +28,14 @@ std::string text_member(const Json& object, const char* name, const std::string&
 
 }  // namespace
 
-LiveReview fetch_live_review(const Args& args, boost::asio::io_context& io) {
+LiveReview fetch_live_review(const Args& args, boost::asio::io_context& io, bool with_fingerprint) {
     Run run = build_run(args, io);
     AdminApi api{run.client};
     LiveReview review;
     review.live = fetch_live_state(api);
     review.now = now_since_epoch();
     review.header = {masked_url(run.configuration.config.url), utc_time_text(review.now.seconds),
-                     live_fingerprint(review.live)};
+                     with_fingerprint ? live_fingerprint(review.live) : std::string{}};
     return review;
 }
 
@@ -65,12 +65,16 @@ SavedAccess read_saved_access(const std::string& path) {
     }
 }
 
-void write_page(const std::string& target, const std::string& page, std::string& out) {
-    if (target == "-") {
-        out += page;
-        return;
-    }
-    write_private_file(target, page, "report page");
+bool wants_page(OutputFormat format, const std::optional<std::string>& html) {
+    return format == OutputFormat::Html || html.has_value();
+}
+
+bool page_on_standard_output(OutputFormat format, const std::optional<std::string>& html) {
+    return format == OutputFormat::Html || html == "-";
+}
+
+void write_page_file(const std::optional<std::string>& html, const std::string& page) {
+    if (html && *html != "-") write_private_file(*html, page, "report page");
 }
 
 }  // namespace admin_cli

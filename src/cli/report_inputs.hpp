@@ -23,7 +23,9 @@ struct LiveReview {
     ReviewLists lists() const { return {live.users, live.groups, live.apps}; }
 };
 
-LiveReview fetch_live_review(const Args& args, boost::asio::io_context& io);
+// `with_fingerprint`: the header carries the live state's fingerprint, which only the forms that
+// show the header (json, the page) need, and which costs a pass over every list.
+LiveReview fetch_live_review(const Args& args, boost::asio::io_context& io, bool with_fingerprint);
 
 // A saved `report access -j` text: its header and rows. Io when it cannot be read, InvalidData
 // (naming the file) when it is not such a report.
@@ -33,8 +35,11 @@ struct SavedAccess {
 };
 SavedAccess read_saved_access(const std::string& path);
 
-// Writes a page to `target` ("-": appended to `out`, the standard output) readable by its
-// owner only.
-void write_page(const std::string& target, const std::string& page, std::string& out);
+// Whether the report's HTML page is asked for: -o html (standard output) or --html FILE ("-":
+// standard output too).
+bool wants_page(OutputFormat format, const std::optional<std::string>& html);
+bool page_on_standard_output(OutputFormat format, const std::optional<std::string>& html);
+// Writes the page to the file --html names, readable by its owner only (nothing for none or "-").
+void write_page_file(const std::optional<std::string>& html, const std::string& page);
 
 }  // namespace admin_cli

@@ -127,7 +127,8 @@ struct ApplyCommand {
     friend bool operator==(const ApplyCommand&, const ApplyCommand&) = default;
 };
 
-// Access review reports. `html` names where the page goes ("-": standard output).
+// Access review reports. `html` names where the page goes ("-": standard output, as -o html);
+// `list` chooses their rows and fields as it does a list's.
 struct ReportAccessCommand {
     std::vector<std::string> users;  // glob patterns
     std::vector<std::string> apps;
@@ -135,17 +136,20 @@ struct ReportAccessCommand {
     bool by_app = false;
     bool all_users = false;
     std::optional<std::string> html;
+    ListOptions list;
     friend bool operator==(const ReportAccessCommand&, const ReportAccessCommand&) = default;
 };
 struct ReportHygieneCommand {
     std::string inactive;              // a duration text
     std::vector<std::string> fail_on;  // finding kind identifiers
     std::optional<std::string> html;
+    ListOptions list;
     friend bool operator==(const ReportHygieneCommand&, const ReportHygieneCommand&) = default;
 };
 struct ReportDiffCommand {
     std::string old_file;
     std::optional<std::string> new_file;  // none: the live gateway
+    ListOptions list;
     friend bool operator==(const ReportDiffCommand&, const ReportDiffCommand&) = default;
 };
 

@@ -40,41 +40,46 @@ constexpr OptionEntry kRootOptions[] = {
      .long_name = "output",
      .value_name = "FORMAT",
      .arity = Arity::One,
-     .help = "Output format: table, json, jsonl, csv, tsv or name",
-     .summary = "Print results as table (the default), json, jsonl, csv, tsv or name",
+     .help = "Output format: table, json, jsonl, csv, tsv, name or html",
+     .summary = "Print results as table (the default), json, jsonl, csv, tsv, name or html (the reports' page)",
      .kind = OperandKind::Format},
 };
 
-// The options of the three list commands, which choose and order what is shown.
-constexpr OptionEntry kListOptions[] = {
-    {.long_name = "columns",
-     .value_name = "FIELDS",
-     .arity = Arity::One,
-     .help = "Show these fields, in this order (comma-separated)",
-     .summary = "Show only these fields, in this order (comma-separated field names)",
-     .kind = OperandKind::Columns},
-    {.long_name = "no-headers",
-     .help = "Leave out the header row",
-     .summary = "Leave out the header row of table, csv and tsv"},
-    {.long_name = "sort-by",
-     .value_name = "FIELD",
-     .arity = Arity::Repeated,
-     .help = "Sort by this field; -FIELD sorts descending; repeat for ties",
-     .summary = "Sort by this field (-FIELD: descending); repeat to break ties",
-     .kind = OperandKind::SortKey},
-    {.long_name = "where",
-     .value_name = "EXPR",
-     .arity = Arity::Repeated,
-     .help = "Show only records for which FIELD=VALUE, FIELD!=VALUE, FIELD<WHEN or FIELD>WHEN holds",
-     .summary = "Show only the records for which the condition holds (all of them, when repeated)",
-     .kind = OperandKind::Condition},
-    {.long_name = "raw-cells",
-     .help = "Do not prefix csv and tsv cells that a spreadsheet would run",
-     .summary = "Write csv and tsv cells that start with =, +, -, @, a tab or a carriage return as they are"},
-};
+// The options of the list commands and the reports, which choose and order what is shown.
+constexpr OptionEntry kColumns = {.long_name = "columns",
+                                  .value_name = "FIELDS",
+                                  .arity = Arity::One,
+                                  .help = "Show these fields, in this order (comma-separated)",
+                                  .summary = "Show only these fields, in this order (comma-separated field names)",
+                                  .kind = OperandKind::Columns};
+constexpr OptionEntry kNoHeaders = {.long_name = "no-headers",
+                                    .help = "Leave out the header row",
+                                    .summary = "Leave out the header row of table, csv and tsv"};
+constexpr OptionEntry kSortBy = {.long_name = "sort-by",
+                                 .value_name = "FIELD",
+                                 .arity = Arity::Repeated,
+                                 .help = "Sort by this field; -FIELD sorts descending; repeat for ties",
+                                 .summary = "Sort by this field (-FIELD: descending); repeat to break ties",
+                                 .kind = OperandKind::SortKey};
+constexpr OptionEntry kWhere = {
+    .long_name = "where",
+    .value_name = "EXPR",
+    .arity = Arity::Repeated,
+    .help = "Show only records for which FIELD=VALUE, FIELD!=VALUE, FIELD<WHEN or FIELD>WHEN holds",
+    .summary = "Show only the records for which the condition holds (all of them, when repeated)",
+    .kind = OperandKind::Condition};
+constexpr OptionEntry kRawCells = {
+    .long_name = "raw-cells",
+    .help = "Do not prefix csv and tsv cells that a spreadsheet would run",
+    .summary = "Write csv and tsv cells that start with =, +, -, @, a tab or a carriage return as they are"};
+constexpr OptionEntry kListOptions[] = {kColumns, kNoHeaders, kSortBy, kWhere, kRawCells};
 
 constexpr OutputFormat kAllFormats[] = {OutputFormat::Table, OutputFormat::Json, OutputFormat::Jsonl,
                                         OutputFormat::Csv,   OutputFormat::Tsv,  OutputFormat::Name};
+// The reports with a page of their own.
+constexpr OutputFormat kPageFormats[] = {OutputFormat::Table, OutputFormat::Json, OutputFormat::Jsonl,
+                                         OutputFormat::Csv,   OutputFormat::Tsv,  OutputFormat::Name,
+                                         OutputFormat::Html};
 // A token is one record without a name.
 constexpr OutputFormat kTokenFormats[] = {OutputFormat::Table, OutputFormat::Json, OutputFormat::Jsonl,
                                           OutputFormat::Csv, OutputFormat::Tsv};
@@ -271,6 +276,11 @@ constexpr OptionEntry kReportAccessOptions[] = {
      .help = "Also list the users who reach no application",
      .summary = "Also list the users who reach no application, with an empty application"},
     kHtmlPage,
+    kColumns,
+    kNoHeaders,
+    kSortBy,
+    kWhere,
+    kRawCells,
 };
 constexpr OptionEntry kReportHygieneOptions[] = {
     {.long_name = "inactive",
@@ -287,6 +297,11 @@ constexpr OptionEntry kReportHygieneOptions[] = {
      .choices = kFindingKindIds,
      .comma_list = true},
     kHtmlPage,
+    kColumns,
+    kNoHeaders,
+    kSortBy,
+    kWhere,
+    kRawCells,
 };
 constexpr PositionalEntry kReportDiffFiles[] = {
     {"OLD", "a saved report access -j file", OperandKind::File},
@@ -429,8 +444,9 @@ constexpr CommandEntry kCommands[] = {
      .build =
          [](const CommandValues& v) {
              return Command{ReportAccessCommand{v.list("user"), v.list("app"), v.list("group"), v.flag("by"),
-                                                v.flag("all-users"), optional_text(v, "html")}};
-         }},
+                                                v.flag("all-users"), optional_text(v, "html"), list_options(v)}};
+         },
+     .formats = kPageFormats},
     {.path = "report hygiene",
      .summary = "List stale accounts and loose ends in groups and allow lists",
      .options = kReportHygieneOptions,
@@ -439,15 +455,18 @@ constexpr CommandEntry kCommands[] = {
              return Command{
                  ReportHygieneCommand{v.flag("inactive") ? v.text("inactive") : "90d",
                                       v.flag("fail-on") ? comma_items(v.text("fail-on")) : std::vector<std::string>{},
-                                      optional_text(v, "html")}};
-         }},
+                                      optional_text(v, "html"), list_options(v)}};
+         },
+     .formats = kPageFormats},
     {.path = "report diff",
      .summary = "Show the access gained and lost between two saved reports, or since one",
      .positionals = kReportDiffFiles,
+     .options = kListOptions,
      .build =
          [](const CommandValues& v) {
-             return Command{ReportDiffCommand{v.text("OLD"), optional_text(v, "NEW")}};
-         }},
+             return Command{ReportDiffCommand{v.text("OLD"), optional_text(v, "NEW"), list_options(v)}};
+         },
+     .formats = kAllFormats},
 };
 
 }  // namespace

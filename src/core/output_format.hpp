@@ -8,9 +8,11 @@
 
 namespace admin_cli {
 
-enum class OutputFormat { Table, Json, Jsonl, Csv, Tsv, Name };
+// Html is one self-contained page, which only the access review reports write.
+enum class OutputFormat { Table, Json, Jsonl, Csv, Tsv, Name, Html };
 
-inline constexpr std::array<std::string_view, 6> kOutputFormatNames = {"table", "json", "jsonl", "csv", "tsv", "name"};
+inline constexpr std::array<std::string_view, 7> kOutputFormatNames = {"table", "json", "jsonl", "csv",
+                                                                       "tsv",   "name", "html"};
 
 constexpr std::string_view output_format_name(OutputFormat format) {
     return kOutputFormatNames[static_cast<std::size_t>(format)];

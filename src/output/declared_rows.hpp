@@ -22,7 +22,7 @@ constexpr FieldKind field_kind_of() {
         return FieldKind::TextList;
     } else if constexpr (std::is_same_v<MemberKind, mk::Flag>) {
         return FieldKind::Flag;
-    } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Stamp> || std::is_same_v<MemberKind, mk::MaybeStamp>) {
         return FieldKind::Time;
     } else {
         static_assert(std::is_same_v<MemberKind, mk::Byte> || std::is_same_v<MemberKind, mk::Count>);
@@ -52,6 +52,9 @@ FieldValue field_value_of(const Value& value) {
         out.items = value;
     } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
         out.time = value;
+    } else if constexpr (std::is_same_v<MemberKind, mk::MaybeStamp>) {
+        out.time = value.value_or(Duration{});
+        out.absent = !value;
     } else {
         out.number = static_cast<std::uint64_t>(value);
     }

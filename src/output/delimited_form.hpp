@@ -52,6 +52,8 @@ void append_value_text(std::string& out, const Value& value) {
         append_decimal(out, value);
     } else if constexpr (std::is_same_v<MemberKind, mk::UserKind>) {
         out += user_kind_text(value);
+    } else if constexpr (std::is_same_v<MemberKind, mk::MaybeStamp>) {
+        if (value) append_utc_time(out, *value);
     } else {
         static_assert(std::is_same_v<MemberKind, mk::Stamp>);
         append_utc_time(out, value);
@@ -98,7 +100,7 @@ std::string delimited_form_text(const std::vector<Record>& records, const Record
     return out;
 }
 
-// Each listed record's name: its first declared field.
+// Each listed record's name: its first declared field, or the one kNameField names.
 template <class Record>
 std::string name_form_text(const std::vector<Record>& records, const RecordLayout& layout, bool terminal) {
     std::string out;
@@ -106,7 +108,7 @@ std::string name_form_text(const std::vector<Record>& records, const RecordLayou
     std::string cell;
     for (std::size_t row : layout.rows) {
         cell.clear();
-        visit_value(records[row], 0,
+        visit_value(records[row], kNameField<Record>,
                     [&](auto kind, const auto& value) { append_value_text<decltype(kind)>(cell, value); });
         append_name_line(out, cell, terminal);
     }

@@ -30,6 +30,12 @@ void write_json_value(JsonWriter& writer, const Value& value) {
         writer.number(value);
     } else if constexpr (std::is_same_v<MemberKind, mk::UserKind>) {
         writer.text(user_kind_text(value));
+    } else if constexpr (std::is_same_v<MemberKind, mk::MaybeStamp>) {
+        if (value) {
+            writer.number(total_nanoseconds(*value));
+        } else {
+            writer.literal("null");
+        }
     } else {
         static_assert(std::is_same_v<MemberKind, mk::Stamp>);
         writer.number(total_nanoseconds(value));
@@ -49,18 +55,27 @@ void write_json_record(JsonWriter& writer, const Record& record, std::span<const
     writer.close('}');
 }
 
-// A pretty JSON array of the layout's records.
+// The layout's records as a JSON array at the writer's place ("[]" when there are none).
 template <class Record>
-std::string json_list_text(const std::vector<Record>& records, const RecordLayout& layout) {
-    if (layout.rows.empty()) return "[]\n";
-    // Most lists fit a first guess of a few hundred bytes per record.
-    JsonWriter writer{layout.rows.size() * 256, false};
+void write_json_records(JsonWriter& writer, const std::vector<Record>& records, const RecordLayout& layout) {
+    if (layout.rows.empty()) {
+        writer.literal("[]");
+        return;
+    }
     writer.open('[');
     for (std::size_t i = 0; i < layout.rows.size(); ++i) {
         writer.next_item(i);
         write_json_record(writer, records[layout.rows[i]], layout.fields);
     }
     writer.close(']');
+}
+
+// A pretty JSON array of the layout's records.
+template <class Record>
+std::string json_list_text(const std::vector<Record>& records, const RecordLayout& layout) {
+    // Most lists fit a first guess of a few hundred bytes per record.
+    JsonWriter writer{layout.rows.size() * 256 + 16, false};
+    write_json_records(writer, records, layout);
     return std::move(writer).finish();
 }
 

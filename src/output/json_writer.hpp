@@ -26,6 +26,8 @@ class JsonWriter {
     void text(std::string_view value);
     void number(std::uint64_t value);
     void boolean(bool value) { put(value ? std::string_view{"true"} : std::string_view{"false"}); }
+    // A JSON word or an empty container, as it is: null, [], {}.
+    void literal(std::string_view word) { put(word); }
     void text_list(const std::vector<std::string>& items);
 
     void open(char bracket) {

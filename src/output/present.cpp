@@ -2,41 +2,18 @@
 
 #include "core/error.hpp"
 #include "core/terminal_text.hpp"
-#include "output/declared_rows.hpp"
-#include "output/json_form.hpp"
-#include "output/table_form.hpp"
+#include "output/record_forms.hpp"
 #include "output/time_text.hpp"
+#include "review/access_diff.hpp"
+#include "review/hygiene.hpp"
 
 namespace admin_cli {
 namespace {
 
 template <class Record>
 std::string list_text(const std::vector<Record>& records, const ListPresentation& how) {
-    const Selection& selection = how.selection;
-    const std::vector<std::size_t> rows = selection.where.empty() && selection.sort.empty()
-                                              ? all_indices(records.size())
-                                              : selected_rows(DeclaredRows<Record>{records}, selection, how.now);
-    static const std::vector<std::size_t> every_field = all_indices(field_count<Record>);
-    static const std::vector<std::size_t> table_fields(kColumnFields<Record>.begin(), kColumnFields<Record>.end());
-    const std::vector<std::size_t>& fields = selection.columns                   ? *selection.columns
-                                             : how.format == OutputFormat::Table ? table_fields
-                                                                                 : every_field;
-    const RecordLayout layout{rows, fields};
-    switch (how.format) {
-    case OutputFormat::Table:
-        return table_form_text(records, layout, how.headers);
-    case OutputFormat::Json:
-        return json_list_text(records, layout);
-    case OutputFormat::Jsonl:
-        return json_lines_text(records, layout);
-    case OutputFormat::Csv:
-        return delimited_form_text(records, layout, Delimited::Csv, how.headers, how.safety);
-    case OutputFormat::Tsv:
-        return delimited_form_text(records, layout, Delimited::Tsv, how.headers, how.safety);
-    case OutputFormat::Name:
-        return name_form_text(records, layout, how.safety.terminal);
-    }
-    return {};
+    const std::vector<std::size_t> rows = chosen_rows(records, how);
+    return records_text(records, {rows, chosen_fields<Record>(how)}, how);
 }
 
 ListPresentation plain(bool json) {
@@ -109,6 +86,9 @@ std::span<const FieldInfo> listed_fields(std::string_view command_path) {
     if (command_path == "user list") return kFieldInfos<UserInfo>;
     if (command_path == "group list") return kFieldInfos<GroupInfo>;
     if (command_path == "app list") return kFieldInfos<AdminAppView>;
+    if (command_path == "report access") return kFieldInfos<AccessRow>;
+    if (command_path == "report hygiene") return kFieldInfos<Finding>;
+    if (command_path == "report diff") return kFieldInfos<AccessChange>;
     return {};
 }
 

@@ -40,7 +40,7 @@ std::string present_users(const std::vector<UserInfo>& users, bool json);
 std::string present_token(const TokenInfo& token, bool json);
 std::string present_token(const TokenInfo& token, OutputFormat format, const CellSafety& safety);
 
-// The fields of the records a list command prints ("user list"...), by which --columns,
+// The fields of the records a list command or a report prints ("user list"...), by which --columns,
 // --sort-by and --where name them; empty for other commands.
 std::span<const FieldInfo> listed_fields(std::string_view command_path);
 

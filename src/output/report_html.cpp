@@ -66,14 +66,16 @@ void matrix_section(std::string& out, const AccessMatrix& matrix) {
     out += "</table>\n";
 }
 
-void rows_section(std::string& out, const std::vector<AccessRow>& rows, const std::vector<Finding>& findings) {
+void rows_section(std::string& out, const std::vector<AccessRow>& all_rows, std::span<const std::size_t> rows,
+                  const std::vector<Finding>& findings) {
     std::unordered_set<std::string_view> flagged;
     for (const Finding& finding : findings)
         if (!finding.user.empty()) flagged.insert(finding.user);
     out += "<h2>Access (" + std::to_string(rows.size()) +
            " rows)</h2>\n<table id=\"rows\"><tr><th>User</th><th>Kind</th><th>Active</th><th>Last login</th>"
            "<th>Application</th><th>Hosts</th><th>Group</th></tr>\n";
-    for (const AccessRow& row : rows) {
+    for (const std::size_t index : rows) {
+        const AccessRow& row = all_rows[index];
         out += flagged.contains(row.user) ? "<tr class=\"flagged\">" : "<tr>";
         cell(out, row.user);
         cell(out, user_kind_text(row.kind));
@@ -87,17 +89,19 @@ void rows_section(std::string& out, const std::vector<AccessRow>& rows, const st
     out += "</table>\n";
 }
 
-void findings_section(std::string& out, const std::vector<Finding>& findings) {
+void findings_section(std::string& out, const std::vector<Finding>& all_findings,
+                      std::span<const std::size_t> findings) {
     out += "<h2>Findings (" + std::to_string(findings.size()) +
            ")</h2>\n<table id=\"findings\"><tr><th>Finding</th><th>User</th><th>Group</th><th>Application</th>"
            "<th>Last login</th></tr>\n";
-    for (const Finding& finding : findings) {
+    for (const std::size_t index : findings) {
+        const Finding& finding = all_findings[index];
         out += "<tr class=\"finding\">";
         cell(out, finding.kind);
         cell(out, finding.user);
         cell(out, finding.group);
         cell(out, finding.app);
-        cell(out, finding.kind == finding_kind_id(FindingKind::StaleUser) ? last_login_text(finding.last_login) : "");
+        cell(out, finding.last_login ? last_login_text(*finding.last_login) : "");
         out += "</tr>\n";
     }
     out += "</table>\n";
@@ -133,8 +137,8 @@ std::string html_text(std::string_view text) {
     return out;
 }
 
-std::string review_page(const ReportHeader& header, const AccessMatrix& matrix, const std::vector<AccessRow>* rows,
-                        const std::vector<Finding>& findings) {
+std::string review_page(const ReportHeader& header, const AccessMatrix& matrix, const PageRecords<AccessRow>& rows,
+                        const PageRecords<Finding>& findings) {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Access review of ";
     out += html_text(header.gateway);
     out += "</title>\n<style>";
@@ -142,8 +146,8 @@ std::string review_page(const ReportHeader& header, const AccessMatrix& matrix, 
     out += "</style>\n</head>\n<body>\n";
     header_section(out, header);
     matrix_section(out, matrix);
-    if (rows != nullptr) rows_section(out, *rows, findings);
-    findings_section(out, findings);
+    if (rows.records != nullptr) rows_section(out, *rows.records, rows.shown, *findings.records);
+    findings_section(out, *findings.records, findings.shown);
     out += "</body>\n</html>\n";
     return out;
 }

@@ -1,95 +1,99 @@
 #include "output/report_json.hpp"
 
-#include "core/error.hpp"
-#include "output/json_terminal_safe.hpp"
-#include "output/record_text.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include <type_traits>
+#include "output/json_form.hpp"
 
 namespace admin_cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// About what a row takes pretty-printed, so that the text grows once or not at all.
+constexpr std::size_t kRowBytes = 256;
 
-std::uint64_t stamp_nanoseconds(const Duration& stamp) {
-    const auto total = nanoseconds_of(stamp);
-    if (!total)
-        throw CoreError::invalid_data("time stamp of " + std::to_string(stamp.seconds) +
-                                      " seconds does not fit into 64-bit nanoseconds");
-    return *total;
+void write_header(JsonWriter& writer, const ReportHeader& header) {
+    writer.open('{');
+    writer.member(0, "gateway");
+    writer.text(header.gateway);
+    writer.member(1, "time");
+    writer.text(header.time);
+    writer.member(2, "fingerprint");
+    writer.text(header.fingerprint);
+    writer.close('}');
 }
 
-// A record as its field declarations describe it, members in declaration order.
-template <class Record>
-Json record_json(const Record& record) {
-    Json object = Json::object();
-    for_each_field<Record>([&](const auto& field) {
-        using Kind = typename std::remove_cvref_t<decltype(field)>::member_kind;
-        const auto& value = record.*field.member;
-        if constexpr (std::is_same_v<Kind, mk::UserKind>)
-            object[std::string{field.name}] = user_kind_text(value);
-        else if constexpr (std::is_same_v<Kind, mk::Stamp>)
-            object[std::string{field.name}] = stamp_nanoseconds(value);
-        else
-            object[std::string{field.name}] = value;
-    });
-    return object;
-}
-
-template <class Record>
-Json records_json(const std::vector<Record>& records) {
-    Json array = Json::array();
-    for (const Record& record : records) array.push_back(record_json(record));
-    return array;
-}
-
-Json header_json(const ReportHeader& header) {
-    return Json{{"gateway", header.gateway}, {"time", header.time}, {"fingerprint", header.fingerprint}};
-}
-
-std::string text_of(const Json& document) {
-    try {
-        return terminal_safe_json(document.dump(2, ' ', false, Json::error_handler_t::strict)) + '\n';
-    } catch (const Json::exception& error) {
-        throw CoreError::invalid_data(error.what());
+void write_apps(JsonWriter& writer, const std::vector<AppAccess>& apps) {
+    if (apps.empty()) {
+        writer.literal("[]");
+        return;
     }
+    writer.open('[');
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        const AppAccess& app = apps[i];
+        writer.next_item(i);
+        writer.open('{');
+        writer.member(0, "app");
+        writer.text(app.app);
+        writer.member(1, "hosts");
+        writer.text_list(app.hosts);
+        writer.member(2, "rows");
+        writer.number(app.rows);
+        writer.member(3, "users");
+        writer.number(app.users);
+        writer.member(4, "groups");
+        writer.number(app.groups);
+        writer.close('}');
+    }
+    writer.close(']');
 }
 
 }  // namespace
 
 std::string report_access_json(const ReportHeader& header, const std::vector<AccessRow>& rows,
-                               const std::vector<AppAccess>* apps) {
-    Json document{{"header", header_json(header)}};
+                               const RecordLayout& layout, const std::vector<AppAccess>* apps) {
+    JsonWriter writer{layout.rows.size() * kRowBytes + 512, false};
+    writer.open('{');
+    writer.member(0, "header");
+    write_header(writer, header);
+    std::size_t member = 1;
     if (apps != nullptr) {
-        Json summary = Json::array();
-        for (const AppAccess& app : *apps)
-            summary.push_back(Json{{"app", app.app},
-                                   {"hosts", app.hosts},
-                                   {"rows", app.rows},
-                                   {"users", app.users},
-                                   {"groups", app.groups}});
-        document["apps"] = std::move(summary);
+        writer.member(member++, "apps");
+        write_apps(writer, *apps);
     }
-    document["rows"] = records_json(rows);
-    return text_of(document);
+    writer.member(member, "rows");
+    write_json_records(writer, rows, layout);
+    writer.close('}');
+    return std::move(writer).finish();
 }
 
 std::string report_hygiene_json(const ReportHeader& header, const Duration& inactive,
-                                const std::vector<Finding>& findings) {
-    Json document{{"header", header_json(header)}, {"inactive_seconds", inactive.seconds}};
-    document["findings"] = records_json(findings);
-    return text_of(document);
+                                const std::vector<Finding>& findings, const RecordLayout& layout) {
+    JsonWriter writer{layout.rows.size() * kRowBytes + 512, false};
+    writer.open('{');
+    writer.member(0, "header");
+    write_header(writer, header);
+    writer.member(1, "inactive_seconds");
+    writer.number(inactive.seconds);
+    writer.member(2, "findings");
+    write_json_records(writer, findings, layout);
+    writer.close('}');
+    return std::move(writer).finish();
 }
 
-std::string report_diff_json(const ReportHeader& old_header, const ReportHeader& new_header, const AccessDiff& diff) {
-    Json document{{"old", header_json(old_header)},
-                  {"new", header_json(new_header)},
-                  {"gained", diff.gained},
-                  {"lost", diff.lost}};
-    document["changes"] = records_json(diff.changes);
-    return text_of(document);
+std::string report_diff_json(const ReportHeader& old_header, const ReportHeader& new_header,
+                             const std::vector<AccessChange>& changes, const RecordLayout& layout,
+                             const AccessCounts& counts) {
+    JsonWriter writer{layout.rows.size() * kRowBytes + 1024, false};
+    writer.open('{');
+    writer.member(0, "old");
+    write_header(writer, old_header);
+    writer.member(1, "new");
+    write_header(writer, new_header);
+    writer.member(2, "gained");
+    writer.number(counts.gained);
+    writer.member(3, "lost");
+    writer.number(counts.lost);
+    writer.member(4, "changes");
+    write_json_records(writer, changes, layout);
+    writer.close('}');
+    return std::move(writer).finish();
 }
 
 }  // namespace admin_cli

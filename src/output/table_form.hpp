@@ -46,9 +46,8 @@ inline constexpr auto kColumnFields = column_fields<Record>();
 template <class Record>
 std::string_view table_header(std::size_t field_index) {
     std::string_view header;
-    visit_field<Record>(field_index, [&](const auto& field) {
-        header = field.column.header.empty() ? field.name : field.column.header;
-    });
+    visit_field<Record>(
+        field_index, [&](const auto& field) { header = field.column.position > 0 ? field.column.header : field.name; });
     return header;
 }
 
@@ -56,9 +55,10 @@ std::string_view table_header(std::size_t field_index) {
 // `date -d` reads back.
 void append_table_time(std::string& out, const Duration& stamp);
 
-// One member's cell text, by the kind its declaration gives.
+// One member's cell text, by the kind its declaration gives; `zero` stands for a zero time stamp
+// when the column names one.
 template <class MemberKind, class Value>
-void append_table_cell(std::string& out, const Value& value) {
+void append_table_cell(std::string& out, const Value& value, std::string_view zero = {}) {
     if constexpr (std::is_same_v<MemberKind, mk::Text>) {
         out += value;
     } else if constexpr (std::is_same_v<MemberKind, mk::TextList>) {
@@ -71,7 +71,13 @@ void append_table_cell(std::string& out, const Value& value) {
     } else if constexpr (std::is_same_v<MemberKind, mk::UserKind>) {
         out += user_kind_text(value);
     } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
-        append_table_time(out, value);
+        if (!zero.empty() && value == Duration{}) {
+            out += zero;
+        } else {
+            append_table_time(out, value);
+        }
+    } else if constexpr (std::is_same_v<MemberKind, mk::MaybeStamp>) {
+        if (value) append_table_cell<mk::Stamp>(out, *value, zero);
     } else {
         static_assert(std::is_same_v<MemberKind, mk::Count>);
         append_decimal(out, value);
@@ -87,7 +93,7 @@ std::size_t table_cell_size(const Value& value) {
         std::size_t size = value.size();
         for (const auto& item : value) size += item.size();
         return size;
-    } else if constexpr (std::is_same_v<MemberKind, mk::Stamp>) {
+    } else if constexpr (std::is_same_v<MemberKind, mk::Stamp> || std::is_same_v<MemberKind, mk::MaybeStamp>) {
         return 25;
     } else {
         return 3;
@@ -108,8 +114,9 @@ std::string table_form_text(const std::vector<Record>& records, const RecordLayo
     TableBuilder table{header_cells, layout.rows.size(), size, headers};
     for (std::size_t row : layout.rows) {
         for (std::size_t field : layout.fields) {
-            visit_value(records[row], field, [&](auto kind, const auto& value) {
-                append_table_cell<decltype(kind)>(table.cell_text(), value);
+            visit_field<Record>(field, [&](const auto& declared) {
+                using MemberKind = typename std::remove_cvref_t<decltype(declared)>::member_kind;
+                append_table_cell<MemberKind>(table.cell_text(), records[row].*declared.member, declared.column.zero);
             });
             table.close_cell();
         }

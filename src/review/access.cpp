@@ -4,6 +4,7 @@
 #include "review/name_index.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 #include <unordered_set>
 
@@ -29,8 +30,23 @@ AccessRow row_of(const UserInfo& user, const AdminAppView* app, const GroupInfo*
     return row;
 }
 
-auto by_user(const AccessRow& row) {
-    return std::tie(row.user, row.app, row.group);
+// A row before it is made: what it points at, so that sorting moves three pointers, not the
+// row's strings.
+struct Grant {
+    const UserInfo* user = nullptr;
+    const AdminAppView* app = nullptr;  // both null: the user reaches nothing
+    const GroupInfo* group = nullptr;
+};
+
+std::string_view name_of(const AdminAppView* app) {
+    return app == nullptr ? std::string_view{} : std::string_view{app->name};
+}
+std::string_view name_of(const GroupInfo* group) {
+    return group == nullptr ? std::string_view{} : std::string_view{group->name};
+}
+
+auto by_user(const Grant& grant) {
+    return std::make_tuple(std::string_view{grant.user->login}, name_of(grant.app), name_of(grant.group));
 }
 
 auto by_app(const AccessRow& row) {
@@ -47,7 +63,7 @@ std::vector<AccessRow> access_rows(const ReviewLists& lists, const AccessFilter&
     for (std::size_t i = 0; i < lists.users.size(); ++i) user_passes[i] = passes(filter.users, lists.users[i].login);
     std::vector<bool> reaches(lists.users.size(), false);
 
-    std::vector<AccessRow> rows;
+    std::vector<Grant> grants;
     for (const AdminAppView& app : lists.apps) {
         const bool app_shown = filter.apps.empty() || app_passes(filter.apps, app);
         for (const std::string& allowed : app.allow_groups) {
@@ -59,36 +75,50 @@ std::vector<AccessRow> access_rows(const ReviewLists& lists, const AccessFilter&
                 const auto user_index = users.find(member);
                 if (!user_index) continue;
                 reaches[*user_index] = true;
-                if (shown && user_passes[*user_index]) rows.push_back(row_of(lists.users[*user_index], &app, &group));
+                if (shown && user_passes[*user_index]) grants.push_back({&lists.users[*user_index], &app, &group});
             }
         }
     }
     if (filter.all_users && filter.apps.empty() && filter.groups.empty()) {
         for (std::size_t i = 0; i < lists.users.size(); ++i)
-            if (!reaches[i] && user_passes[i]) rows.push_back(row_of(lists.users[i], nullptr, nullptr));
+            if (!reaches[i] && user_passes[i]) grants.push_back({&lists.users[i], nullptr, nullptr});
     }
-    std::ranges::sort(rows, {}, by_user);
-    // An allow list or a member list naming the same name twice grants one row, not two.
-    const auto repeated = std::ranges::unique(rows, {}, by_user);
-    rows.erase(repeated.begin(), repeated.end());
+    std::ranges::sort(grants, {}, [](const Grant& grant) { return by_user(grant); });
+    std::vector<AccessRow> rows;
+    rows.reserve(grants.size());
+    for (std::size_t i = 0; i < grants.size(); ++i) {
+        // An allow list or a member list naming the same name twice grants one row, not two.
+        if (i > 0 && by_user(grants[i]) == by_user(grants[i - 1])) continue;
+        rows.push_back(row_of(*grants[i].user, grants[i].app, grants[i].group));
+    }
     return rows;
 }
 
 std::vector<AppAccess> group_by_app(std::vector<AccessRow>& rows) {
     std::ranges::sort(rows, {}, by_app);
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    return group_by_app(rows, order);
+}
+
+std::vector<AppAccess> group_by_app(const std::vector<AccessRow>& rows, std::vector<std::size_t>& order) {
+    // Rows without an application come last.
+    std::ranges::stable_sort(
+        order, {}, [&](std::size_t i) { return std::make_pair(rows[i].app.empty(), std::cref(rows[i].app)); });
     std::vector<AppAccess> apps;
     std::unordered_set<std::string_view> users;
     std::unordered_set<std::string_view> groups;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i == 0 || rows[i].app != rows[i - 1].app) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const AccessRow& row = rows[order[i]];
+        if (i == 0 || row.app != rows[order[i - 1]].app) {
             users.clear();
             groups.clear();
-            apps.push_back({rows[i].app, rows[i].hosts, i, 0, 0, 0});
+            apps.push_back({row.app, row.hosts, i, 0, 0, 0});
         }
         AppAccess& app = apps.back();
         ++app.rows;
-        app.users += users.insert(rows[i].user).second ? 1 : 0;
-        app.groups += groups.insert(rows[i].group).second ? 1 : 0;
+        app.users += users.insert(row.user).second ? 1 : 0;
+        app.groups += groups.insert(row.group).second ? 1 : 0;
     }
     return apps;
 }

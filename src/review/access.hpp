@@ -30,7 +30,7 @@ inline constexpr auto record_fields<AccessRow> = std::tuple{
     field<mk::Text>("user", &AccessRow::user, {1, "User"}),
     field<mk::UserKind>("kind", &AccessRow::kind, {2, "Kind"}),
     field<mk::Byte>("active", &AccessRow::active, {3, "Act"}),
-    field<mk::Stamp>("last_login", &AccessRow::last_login, {4, "Last Login"}),
+    field<mk::Stamp>("last_login", &AccessRow::last_login, {4, "Last Login", "never"}),
     field<mk::Text>("app", &AccessRow::app, {5, "App"}),
     field<mk::TextList>("hosts", &AccessRow::hosts, {6, "Hosts"}),
     field<mk::Text>("group", &AccessRow::group, {7, "Group"}),
@@ -65,6 +65,9 @@ struct AppAccess {
 // Sorts `rows` by application, user, group and returns one entry per application (rows with no
 // application form an entry with an empty name, last).
 std::vector<AppAccess> group_by_app(std::vector<AccessRow>& rows);
+// The same over the rows `order` names, in its order: `order` is stably sorted by application
+// (rows with none last) and `first` counts positions in it.
+std::vector<AppAccess> group_by_app(const std::vector<AccessRow>& rows, std::vector<std::size_t>& order);
 
 // Applications by groups: per application, the groups it allows that exist, with their member
 // counts. Applications and groups in byte order.

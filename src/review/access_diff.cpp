@@ -50,6 +50,12 @@ std::size_t add_missing(std::vector<AccessChange>& changes, const char* change, 
 
 }  // namespace
 
+AccessCounts count_changes(const std::vector<AccessChange>& changes, std::span<const std::size_t> shown) {
+    AccessCounts counts;
+    for (const std::size_t i : shown) ++(changes[i].change == "+" ? counts.gained : counts.lost);
+    return counts;
+}
+
 AccessDiff diff_access(std::span<const AccessRow> old_rows, std::span<const AccessRow> new_rows) {
     AccessDiff diff;
     diff.gained = add_missing(diff.changes, "+", new_rows, keys_of(old_rows));

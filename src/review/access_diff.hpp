@@ -26,6 +26,9 @@ inline constexpr auto record_fields<AccessChange> = std::tuple{
     field<mk::Text>("group", &AccessChange::group, {4, "Group"}),
 };
 static_assert(fields_cover_members<AccessChange>());
+// A change is named by the user whose access changed.
+template <>
+inline constexpr std::size_t kNameField<AccessChange> = 1;
 
 struct AccessDiff {
     std::vector<AccessChange> changes;  // by user, application, group; gained before lost on a tie
@@ -34,5 +37,12 @@ struct AccessDiff {
 };
 
 AccessDiff diff_access(std::span<const AccessRow> old_rows, std::span<const AccessRow> new_rows);
+
+// The gains and losses among the changes `shown` names (those a --where kept).
+struct AccessCounts {
+    std::size_t gained = 0;
+    std::size_t lost = 0;
+};
+AccessCounts count_changes(const std::vector<AccessChange>& changes, std::span<const std::size_t> shown);
 
 }  // namespace admin_cli

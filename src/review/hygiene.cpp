@@ -4,7 +4,7 @@
 #include "review/name_index.hpp"
 
 #include <algorithm>
-#include <iterator>
+#include <numeric>
 #include <tuple>
 #include <unordered_set>
 
@@ -22,19 +22,30 @@ bool stale(const UserInfo& user, const HygieneOptions& options) {
 class Findings {
   public:
     void add(FindingKind kind, std::string user, std::string group = {}, std::string app = {},
-             Duration last_login = {}) {
+             std::optional<Duration> last_login = std::nullopt) {
         by_kind_[static_cast<std::size_t>(kind)].push_back(
             {std::string{finding_kind_id(kind)}, std::move(user), std::move(group), std::move(app), last_login});
     }
 
     std::vector<Finding> sorted() && {
+        std::size_t total = 0;
+        for (const std::vector<Finding>& kind : by_kind_) total += kind.size();
         std::vector<Finding> all;
+        all.reserve(total);
+        std::vector<std::size_t> order;
         for (std::vector<Finding>& kind : by_kind_) {
-            std::ranges::sort(kind, {}, [](const Finding& f) { return std::tie(f.user, f.group, f.app); });
-            // A name listed twice makes one finding, not two.
-            const auto repeated = std::ranges::unique(kind);
-            kind.erase(repeated.begin(), repeated.end());
-            std::ranges::move(kind, std::back_inserter(all));
+            // Positions are sorted rather than the findings, which are costly to move.
+            order.resize(kind.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            const auto key = [&](std::size_t i) { return std::tie(kind[i].user, kind[i].group, kind[i].app); };
+            // The gateway's lists usually come sorted, and so do the findings made from them.
+            if (!std::ranges::is_sorted(order, {}, key)) std::ranges::sort(order, {}, key);
+            const std::size_t first = all.size();
+            for (const std::size_t i : order) {
+                // A name listed twice makes one finding, not two.
+                if (all.size() > first && all.back() == kind[i]) continue;
+                all.push_back(std::move(kind[i]));
+            }
         }
         return all;
     }
@@ -94,10 +105,12 @@ std::vector<Finding> hygiene_findings(const ReviewLists& lists, const HygieneOpt
     return std::move(findings).sorted();
 }
 
+bool is_finding_of(const Finding& finding, std::span<const FindingKind> kinds) {
+    return std::ranges::any_of(kinds, [&](FindingKind kind) { return finding.kind == finding_kind_id(kind); });
+}
+
 bool has_finding_of(std::span<const Finding> findings, std::span<const FindingKind> kinds) {
-    return std::ranges::any_of(findings, [&](const Finding& f) {
-        return std::ranges::any_of(kinds, [&](FindingKind kind) { return f.kind == finding_kind_id(kind); });
-    });
+    return std::ranges::any_of(findings, [&](const Finding& f) { return is_finding_of(f, kinds); });
 }
 
 }  // namespace admin_cli

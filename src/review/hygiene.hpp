@@ -40,7 +40,9 @@ struct Finding {
     std::string user;
     std::string group;
     std::string app;
-    Duration last_login;  // of the user, for the kinds that concern one
+    // The user's last login (zero: never), for the kinds about a user in groups; none for the
+    // others, which concern no sign-in.
+    std::optional<Duration> last_login;
     friend bool operator==(const Finding&, const Finding&) = default;
 };
 
@@ -50,7 +52,7 @@ inline constexpr auto record_fields<Finding> = std::tuple{
     field<mk::Text>("user", &Finding::user, {2, "User"}),
     field<mk::Text>("group", &Finding::group, {3, "Group"}),
     field<mk::Text>("app", &Finding::app, {4, "App"}),
-    field<mk::Stamp>("last_login", &Finding::last_login, {5, "Last Login"}),
+    field<mk::MaybeStamp>("last_login", &Finding::last_login, {5, "Last Login", "never"}),
 };
 static_assert(fields_cover_members<Finding>());
 
@@ -62,7 +64,8 @@ struct HygieneOptions {
 // Findings by kind (kFindingKinds order), then by user, group and application.
 std::vector<Finding> hygiene_findings(const ReviewLists& lists, const HygieneOptions& options);
 
-// Whether any finding has one of `kinds`.
+// Whether the finding, or any of the findings, has one of `kinds`.
+bool is_finding_of(const Finding& finding, std::span<const FindingKind> kinds);
 bool has_finding_of(std::span<const Finding> findings, std::span<const FindingKind> kinds);
 
 }  // namespace admin_cli

@@ -8,6 +8,7 @@
 #include "core/duration.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -81,13 +82,21 @@ struct Stamp {  // a time stamp in any accepted form, written as integer nanosec
                 // shows local time
     using Type = Duration;
 };
+struct MaybeStamp {  // a time stamp a record may lack: null in JSON, an empty cell
+    using Type = std::optional<Duration>;
+};
 }  // namespace member_kind
 
 // Where a member appears in its record's table: the column's position (1 is leftmost) and its
-// header; position 0 keeps the member out of the table.
+// header; position 0 keeps the member out of the table. `zero`, when set, is what the table shows
+// for a zero time stamp instead of the epoch ("never" for a last login).
 struct Column {
+    constexpr Column() = default;
+    constexpr Column(int position_, std::string_view header_, std::string_view zero_ = {})
+        : position(position_), header(header_), zero(zero_) {}
     int position = 0;
     std::string_view header;
+    std::string_view zero;
 };
 
 template <class Record, class MemberKind>
@@ -143,6 +152,11 @@ inline constexpr auto record_fields<TokenInfo> = std::tuple{
     field<mk::Text>("token", &TokenInfo::token),
     field<mk::Count>("exp", &TokenInfo::exp),
 };
+
+// The field that names a record, which `-o name` writes: the first declared unless the record
+// names another.
+template <class Record>
+inline constexpr std::size_t kNameField = 0;
 
 template <class Record>
 inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(record_fields<Record>)>>;

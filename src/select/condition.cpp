@@ -165,6 +165,7 @@ bool condition_holds(const Condition& condition, const FieldValue& value, FieldK
         }
         return false;
     case FieldKind::Time: {
+        if (value.absent) return false;
         // An age is the instant that long before now; one reaching before the epoch is the epoch.
         Duration at = condition.at;
         if (condition.age)

@@ -32,6 +32,7 @@ struct FieldValue {
     std::span<const std::string> items;
     std::uint64_t number = 0;  // Number, and Flag as 0 or 1
     Duration time;
+    bool absent = false;  // a Time the record lacks: no comparison holds, it sorts as the epoch
 };
 
 class RecordRows {

@@ -1,5 +1,6 @@
 """Access review reports against the gateway double: effective access rows, hygiene findings,
 the diff of two reviews, and the HTML page in a real browser."""
+import functools
 import json
 import os
 import re
@@ -99,6 +100,75 @@ def test_access_json_header(gateway, cli, tmp_path):
     assert report["rows"][0] == {"user": "alice", "kind": "reg", "active": 1,
                                  "last_login": 1_700_000_600 * gd.NANOS, "app": "wiki", "hosts": ["wiki.test"],
                                  "group": "dev"}
+
+
+@pytest.mark.parametrize("words, expected", [
+    (["-o", "csv", "report", "access", "--columns", "user,app,group,last_login", "--sort-by", "-user"],
+     "user,app,group,last_login\r\nci,wiki,ops,\r\nbob,wiki,dev,\r\nalice,wiki,dev,2023-11-14T22:23:20Z\r\n"
+     "alice,wiki,ops,2023-11-14T22:23:20Z\r\n'=cmd,wiki,dev,\r\n"),
+    (["-o", "tsv", "report", "access", "--where", "group=ops", "--no-headers", "--columns", "user,kind,active"],
+     "alice\treg\t1\nci\tsvc\t1\n"),
+    (["-o", "name", "report", "access", "--where", "last_login<2000-01-01", "--where", "kind=reg"], "=cmd\nbob\n"),
+    (["-o", "jsonl", "report", "access", "--where", "user=ci", "--columns", "user,hosts"],
+     '{"user":"ci","hosts":["wiki.test"]}\n'),
+    (["report", "access", "--columns", "user,group", "--where", "app=wiki", "--sort-by", "group", "--no-headers"],
+     " =cmd  dev \n alice dev \n bob   dev \n alice ops \n ci    ops \n"),
+    (["-o", "csv", "report", "hygiene", "--columns", "kind,app,group", "--where", "kind!=stale-user"],
+     "kind,app,group\r\nunused-group,,closed-group\r\nunknown-allowed-group,stray,nogroup\r\n"
+     "empty-allow-groups,closed,\r\n"),
+    (["-o", "tsv", "report", "hygiene", "--where", "kind=unknown-allowed-group", "--raw-cells"],
+     "kind\tuser\tgroup\tapp\tlast_login\nunknown-allowed-group\t\tnogroup\tstray\t\n"),
+    (["-o", "name", "report", "hygiene"],
+     "stale-user\nstale-user\nstale-user\nunused-group\nunknown-allowed-group\nempty-allow-groups\n"),
+])
+def test_reports_take_the_list_output_options(gateway, cli, words, expected):
+    access_fixture(gateway)
+    gateway.store.users["=cmd"] = user()
+    gateway.store.groups["dev"].append("=cmd")
+    gateway.store.groups["closed-group"] = []
+    result = cli(*words, env=UTC)
+    assert (result.status, result.stderr) == (0, "")
+    assert result.stdout == expected
+
+
+def test_report_json_keeps_its_header_with_the_chosen_members(gateway, cli):
+    access_fixture(gateway)
+    report = json.loads(cli("-o", "json", "report", "access", "--columns", "user,group", "--where", "user=b*").stdout)
+    assert set(report["header"]) == {"gateway", "time", "fingerprint"} and report["header"]["fingerprint"]
+    assert report["rows"] == [{"user": "bob", "group": "dev"}]
+    findings = json.loads(cli("-j", "report", "hygiene", "--where", "kind=empty-allow-groups").stdout)
+    # A finding about no user has no last login rather than the epoch.
+    assert findings["findings"] == [{"kind": "empty-allow-groups", "user": "", "group": "", "app": "closed",
+                                     "last_login": None}]
+
+
+def test_report_options_are_checked_before_anything_is_sent(gateway, cli):
+    for words, message in [
+        (["report", "access", "--columns", "usr"], "error: unknown field 'usr'; did you mean 'user'?\n"),
+        (["report", "hygiene", "--sort-by", "knd"], "error: unknown field 'knd'; did you mean 'kind'?\n"),
+        (["report", "diff", "old.json", "--where", "change<3"], "error: invalid condition 'change<3': a name takes "
+                                                                 "= or !=\n"),
+        (["-o", "html", "report", "diff", "old.json"], "error: the output format 'html' does not fit 'report diff'; "
+                                                       "it writes table, json, jsonl, csv, tsv, name\n"),
+    ]:
+        result = cli(*words)
+        assert (result.status, result.stdout) == (2, "")
+        assert result.stderr.startswith(message)
+    assert gateway.requests == []
+
+
+def test_hygiene_fail_on_and_diff_status_judge_what_is_shown(gateway, cli, tmp_path):
+    access_fixture(gateway)
+    accepted = cli("report", "hygiene", "--fail-on", "empty-allow-groups", "--where", "app!=closed")
+    assert (accepted.status, accepted.stderr) == (0, "")
+    assert cli("report", "hygiene", "--fail-on", "empty-allow-groups").status == 5
+    old = tmp_path / "old.json"
+    old.write_text(cli("-j", "report", "access").stdout)
+    gateway.store.groups["dev"].remove("bob")
+    gateway.store.groups["ops"].append("bob")
+    other = cli("-o", "csv", "report", "diff", str(old), "--where", "group=ops", "--raw-cells")
+    assert (other.status, other.stdout) == (6, "change,user,app,group\r\n+,bob,wiki,ops\r\n")
+    assert cli("report", "diff", str(old), "--where", "user=alice").status == 0
 
 
 def one_of_each(gateway):
@@ -220,3 +290,27 @@ def test_html_page_in_a_browser_shows_every_row_and_names_as_text(gateway, cli, 
     assert gateway.url in dom and 'id="matrix"' in dom and 'class="finding"' in dom
     hygiene = cli("report", "hygiene", "--html", "-")
     assert hygiene.stdout.startswith("<!DOCTYPE html>") and "empty-allow-groups" in hygiene.stdout
+
+
+@pytest.mark.skipif(not os.path.exists(CHROMIUM), reason="chromium is installed by scripts/bootstrap.sh")
+def test_html_output_format_is_the_page_with_the_rows_chosen(gateway, cli, tmp_path):
+    one_of_each(gateway)
+    page = cli("-o", "html", "report", "access", "--where", "user!=alice", env=UTC)
+    assert (page.status, page.stderr) == (0, "")
+    # -o html is --html - under another name.
+    untimed = functools.partial(re.sub, r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", "")
+    alias = cli("report", "access", "--where", "user!=alice", "--html", "-", env=UTC)
+    assert untimed(alias.stdout) == untimed(page.stdout)
+    saved = tmp_path / "access.html"
+    saved.write_text(page.stdout)
+    rows = rendered_dom(saved).split('id="rows"')[1].split('id="findings"')[0]
+    assert re.findall(r'<tr(?: class="flagged")?><td>([^<]*)</td>', rows) == ["bot", "off", "stale"]
+    assert re.findall(r'<tr class="flagged"><td>([^<]*)</td>', rows) == ["off", "stale"]
+    findings_page = tmp_path / "hygiene.html"
+    hygiene = cli("-o", "html", "report", "hygiene", "--inactive", "365d", "--where", "kind=unknown-*",
+                  "--fail-on", "unknown-member")
+    assert hygiene.status == 5
+    findings_page.write_text(hygiene.stdout)
+    findings = re.findall(r'<tr class="finding"><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td>',
+                          rendered_dom(findings_page))
+    assert findings == [("unknown-allowed-group", "", "missing", "wiki"), ("unknown-member", "ghost", "ops", "")]

@@ -177,7 +177,7 @@ def test_where_forms(admin, gateway, where, expected):
 
 @pytest.mark.parametrize("words, message", [
     (["-o", "xml", "user", "list"], "error: invalid value 'xml' for '--output <FORMAT>': expected one of "
-                                    "table, json, jsonl, csv, tsv, name\n"),
+                                    "table, json, jsonl, csv, tsv, name, html\n"),
     (["-o", "csv", "group", "create", "g"], "error: the output format 'csv' does not fit 'group create'; "
                                              "it writes table, json\n"),
     (["-o", "name", "user", "issue-app-token", "-u", "u", "-a", "a"], "error: the output format 'name' does not "

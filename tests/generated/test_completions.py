@@ -22,8 +22,8 @@ CASES = [
     ("admin-cli user create bob --", ["--help", "--password-stdin", "--service", "--yes"]),
     ("admin-cli --", ["--all-contexts", "--config", "--context", "--help", "--json", "--output", "--silent"]),
     # Output formats, and the fields of the records a list command prints.
-    ("admin-cli -o ", ["csv", "json", "jsonl", "name", "table", "tsv"]),
-    ("admin-cli -c x.toml --output ", ["csv", "json", "jsonl", "name", "table", "tsv"]),
+    ("admin-cli -o ", ["csv", "html", "json", "jsonl", "name", "table", "tsv"]),
+    ("admin-cli -c x.toml --output ", ["csv", "html", "json", "jsonl", "name", "table", "tsv"]),
     ("admin-cli user list --columns ", ["active", "created", "groups", "kind", "last_login", "login"]),
     ("admin-cli group list --sort-by ", ["-name", "-users", "name", "users"]),
     ("admin-cli app list --where ", ["allow_groups", "allow_tokens", "display_name", "has_icon", "hidden",
@@ -50,6 +50,10 @@ CASES = [
     ("admin-cli report hygiene --fail-on un", ["unknown-allowed-group", "unknown-member", "unused-group"]),
     ("admin-cli report diff ", None),
     ("admin-cli report diff old.json ", None),
+    # ...and the fields of their rows, as a list's.
+    ("admin-cli report access --columns ", ["active", "app", "group", "hosts", "kind", "last_login", "user"]),
+    ("admin-cli report hygiene --sort-by -", ["-app", "-group", "-kind", "-last_login", "-user"]),
+    ("admin-cli report diff old.json --where ", ["app", "change", "group", "user"]),
     # Names come from the gateway: with no usable configuration nothing is offered.
     ("admin-cli group delete ", []),
 ]

@@ -202,7 +202,7 @@ TEST(CommandLine, UsageErrorsAndMissingSubcommands) {
         {words({"apply", "a.toml", "b.toml"}), 2, "error: unexpected argument 'b.toml' found", ""},
         {words({"plan", "s.toml", "--yes"}), 2, "error: unexpected argument '--yes' found", ""},
         {words({"-o", "xml", "user", "list"}), 2,
-         "error: invalid value 'xml' for '--output <FORMAT>': expected one of table, json, jsonl, csv, tsv, name",
+         "error: invalid value 'xml' for '--output <FORMAT>': expected one of table, json, jsonl, csv, tsv, name, html",
          "Usage: admin-cli [OPTIONS] <COMMAND>"},
         {words({"-o", "csv", "test"}), 2, "error: the output format 'csv' does not fit 'test'; it writes table, json",
          "Usage: admin-cli test"},
@@ -276,7 +276,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "      --all-contexts     Run against every context of the settings file\n"
               "  -s, --silent\n"
               "  -j, --json             Output in JSON format\n"
-              "  -o, --output <FORMAT>  Output format: table, json, jsonl, csv, tsv or name\n"
+              "  -o, --output <FORMAT>  Output format: table, json, jsonl, csv, tsv, name or html\n"
               "  -h, --help             Print help\n");
     const auto token = std::get<ParseExit>(parse_command_line(words({"user", "issue-app-token", "--help"})));
     EXPECT_NE(token.out.find("-a, --app <APPS>   List of application HOST NAMES\n"), std::string::npos) << token.out;

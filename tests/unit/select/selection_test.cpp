@@ -148,6 +148,22 @@ TEST(Selection, ConditionsAllHold) {
     for (const Case& c : cases) EXPECT_EQ(logins({}, c.where), c.expected) << c.where.front();
 }
 
+TEST(Selection, ATimeTheRecordLacksMeetsNoComparison) {
+    FieldValue absent;
+    absent.absent = true;
+    for (const char* text : {"last_login<90d", "last_login>90d", "last_login<2100-01-01", "last_login>1970-01-02"}) {
+        const auto condition = parse_condition(kFields, text);
+        ASSERT_TRUE(condition.has_value()) << text;
+        EXPECT_FALSE(condition_holds(*condition, absent, FieldKind::Time, kNow)) << text;
+        // Present, the zero time or now meets each of them.
+        FieldValue now;
+        now.time = kNow;
+        EXPECT_TRUE(condition_holds(*condition, FieldValue{}, FieldKind::Time, kNow) ||
+                    condition_holds(*condition, now, FieldKind::Time, kNow))
+            << text;
+    }
+}
+
 TEST(Selection, RefusesUnknownFieldsAndMalformedExpressions) {
     using Kind = SelectError::Kind;
     struct Case {
