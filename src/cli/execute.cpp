@@ -136,7 +136,7 @@ CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
     if (std::holds_alternative<VersionCommand>(args.command)) return execute_for_target(args, io);
     ChosenTargets chosen = choose_targets(args, process_choice_environment());
     if (!chosen.fleet) return execute_for_target(chosen.runs.front(), io);
-    check_runs_across_contexts(args.command);
+    check_runs_across_contexts(args);
     if (const auto* apply = std::get_if<ApplyCommand>(&args.command)) return run_fleet_apply(chosen.runs, *apply, io);
     for (Args& run : chosen.runs) run = fleet_member_args(std::move(run));
     return combine_context_results(run_each_context(chosen.runs, execute_for_target), fleet_form(args));

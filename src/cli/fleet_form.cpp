@@ -288,6 +288,7 @@ CommandOutcome combine_context_results(const std::vector<ContextResult>& results
         whole.text = name_whole(results, form, whole.notes);
         break;
     case OutputFormat::Table:
+    case OutputFormat::Html:  // refused before any context runs; one page is one gateway's
         whole.text = table_whole(results);
         break;
     }

@@ -45,7 +45,8 @@ bool runs_across_contexts(const Command& command) {
                      ReportDiffCommand>(command);
 }
 
-void check_runs_across_contexts(const Command& command) {
+void check_runs_across_contexts(const Args& args) {
+    const Command& command = args.command;
     if (!runs_across_contexts(command))
         throw CoreError::failed(
             "This command runs against one context at a time: name one with --context NAME. Only test, the list "
@@ -60,6 +61,8 @@ void check_runs_across_contexts(const Command& command) {
     const auto* hygiene = std::get_if<ReportHygieneCommand>(&command);
     if ((access && access->html) || (hygiene && hygiene->html))
         throw CoreError::failed("--html writes one gateway's page: name one context with --context NAME");
+    if (output_format(args) == OutputFormat::Html)
+        throw CoreError::failed("-o html writes one gateway's page: name one context with --context NAME");
     if (const auto* diff = std::get_if<ReportDiffCommand>(&command); diff && diff->new_file)
         throw CoreError::failed(
             "report diff OLD NEW compares two files and asks no gateway: drop --context and --all-contexts");

@@ -22,7 +22,7 @@ bool runs_across_contexts(const Command& command);
 
 // Fails with Failed, before anything is read or sent, for a command that cannot run across
 // several contexts as it was given.
-void check_runs_across_contexts(const Command& command);
+void check_runs_across_contexts(const Args& args);
 
 // What one context gave: its outcome, or the report of its failure.
 struct ContextResult {

@@ -165,6 +165,7 @@ def test_without_a_terminal_a_confirm_context_changes_only_with_yes(fleet):
     (["apply", "--plan", "p.json"], "apply --plan runs a plan saved for one gateway: name its context with --context "
                                     "NAME"),
     (["report", "access", "--html", "-"], "--html writes one gateway's page: name one context with --context NAME"),
+    (["-o", "html", "report", "hygiene"], "-o html writes one gateway's page: name one context with --context NAME"),
 ])
 def test_what_is_one_gateways_alone_refuses_several_contexts(fleet, args, message):
     result = run(["--context", "staging,eu", *args], env=fleet.settings())
