@@ -52,7 +52,8 @@ CASES = [
     ("admin-cli report diff old.json ", None),
     # ...and the fields of their rows, as a list's.
     ("admin-cli report access --columns ", ["active", "app", "group", "hosts", "kind", "last_login", "user"]),
-    ("admin-cli report hygiene --sort-by -", ["-app", "-group", "-kind", "-last_login", "-user"]),
+    ("admin-cli report hygiene --sort-by ", ["-app", "-group", "-kind", "-last_login", "-user", "app", "group",
+                                             "kind", "last_login", "user"]),
     ("admin-cli report diff old.json --where ", ["app", "change", "group", "user"]),
     # Names come from the gateway: with no usable configuration nothing is offered.
     ("admin-cli group delete ", []),
