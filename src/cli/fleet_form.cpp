@@ -14,13 +14,6 @@
 namespace admin_cli {
 namespace {
 
-ListOptions* list_options(Args& args) {
-    if (auto* c = std::get_if<ListUsersCommand>(&args.command)) return &c->list;
-    if (auto* c = std::get_if<ListGroupsCommand>(&args.command)) return &c->list;
-    if (auto* c = std::get_if<ListAppsCommand>(&args.command)) return &c->list;
-    return nullptr;
-}
-
 bool delimited(OutputFormat format) {
     return format == OutputFormat::Csv || format == OutputFormat::Tsv;
 }
@@ -255,7 +248,7 @@ FleetForm fleet_form(const Args& args) {
     FleetForm form;
     form.format = output_format(args);
     Args copy = args;
-    if (const ListOptions* options = list_options(copy)) {
+    if (const ListOptions* options = record_list_options(copy)) {
         form.headers = !options->no_headers;
         form.safety = cell_safety(*options);
         form.fields = written_field_names(args);
@@ -267,7 +260,7 @@ FleetForm fleet_form(const Args& args) {
 
 Args fleet_member_args(Args run) {
     if (delimited(output_format(run)))
-        if (ListOptions* options = list_options(run)) options->no_headers = true;
+        if (ListOptions* options = record_list_options(run)) options->no_headers = true;
     return run;
 }
 

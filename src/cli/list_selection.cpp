@@ -45,6 +45,11 @@ std::optional<std::string> check_list_options(const Args& args) {
     return std::nullopt;
 }
 
+ListOptions* record_list_options(Args& args) {
+    // The options belong to `args`, which the caller may change.
+    return const_cast<ListOptions*>(listed_command(args).options);
+}
+
 std::vector<std::string_view> written_field_names(const Args& args) {
     const ListedCommand listed = listed_command(args);
     if (listed.options == nullptr) return {};

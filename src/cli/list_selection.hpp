@@ -16,6 +16,10 @@ namespace admin_cli {
 // malformed condition; nothing when the command line is sound. Called by the parser.
 std::optional<std::string> check_list_options(const Args& args);
 
+// The output options of a command that writes records (the lists and the reports); none for
+// any other command.
+ListOptions* record_list_options(Args& args);
+
 // For the list command or report at `command_path` ("user list"); `args` passed the check above.
 ListPresentation list_presentation(const Args& args, std::string_view command_path);
 

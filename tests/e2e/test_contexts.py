@@ -209,6 +209,17 @@ def test_all_contexts_user_list_as_csv_with_a_context_column_and_the_down_contex
         {"context": "down", "error": down_error(fleet, "user", "list"), "status": 1}]
 
 
+def test_a_report_across_contexts_as_csv_with_one_header_and_the_context_in_front(fleet):
+    result = run(["--context", "staging,eu", "-o", "csv", "report", "access", "--all-users", "--columns",
+                  "user,app,group"], env=fleet.settings())
+    rows = {name: fleet.single(name, "-o", "csv", "report", "access", "--all-users", "--columns", "user,app,group",
+                               "--no-headers").stdout.split("\r\n")[:-1] for name in ("staging", "eu")}
+    assert rows["staging"] and rows["eu"]
+    assert result.stdout == ("context,user,app,group,error\r\n" +
+                             "".join(f"{name},{row},\r\n" for name in ("staging", "eu") for row in rows[name]))
+    assert (result.stderr, result.status) == ("2 contexts: 2 succeeded, 0 failed\n", 0)
+
+
 def test_a_context_list_as_json_keyed_by_context_in_the_order_given(fleet):
     result = run(["-j", "--context", "down,staging", "user", "list"], env=fleet.settings())
     whole = json.loads(result.stdout)
