@@ -19,13 +19,17 @@ namespace admin_cli {
 // next request. Exit 4 only when something may have changed: a first change refused leaves the
 // gateway as it was.
 CommandOutcome run_and_report(const Args& args, AdminApi& api, const std::vector<Action>& actions,
-                              const ActionRunText& text, boost::asio::io_context& io) {
+                              const ActionRunText& text, boost::asio::io_context& io, const ActionLanes& lanes) {
     const int lines_fd = !args.json ? STDOUT_FILENO : ::isatty(STDERR_FILENO) == 1 ? kNoLines : STDERR_FILENO;
     std::vector<ActionResult> results;
     std::string streamed;
     bool lines_lost = false;
     {
-        StopSignals stop(io, [&api] { api.client().abort(); });
+        bool abort = false;
+        StopSignals stop(io, [&api, &abort] {
+            api.client().abort();
+            abort = true;
+        });
         Progress progress(actions.size(), lines_fd, STDERR_FILENO);
         progress.lines(text.shown_first);
         const ActionWatch watch{
@@ -34,13 +38,13 @@ CommandOutcome run_and_report(const Args& args, AdminApi& api, const std::vector
                 [&progress](const ActionResult& result, std::size_t) {
                     progress.finished(action_outcome_name(result.outcome), outcome_line(result) + '\n');
                 },
+            .abort_requested = [&abort] { return abort; },
         };
-        results = run_actions(api, actions, watch);
+        results = run_actions(api, actions, watch, lanes);
         lines_lost = progress.lines_lost();
         std::optional<std::string> reason = stop.reason();
         if (!reason && lines_lost) reason = "standard output closed";
-        if (reason)
-            progress.note("apply stopped (" + *reason + "): nothing more was sent; " + text.after_stop);
+        if (reason) progress.note("apply stopped (" + *reason + "): nothing more was sent; " + text.after_stop);
         streamed = progress.written();
     }
     const bool all_done =

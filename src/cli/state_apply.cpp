@@ -40,11 +40,17 @@ void refuse_if_changed(AdminApi& api, const Plan& plan) {
 
 // Standard output carries the plan before the outcome, unless the operator already saw it on
 // the terminal.
-CommandOutcome send_plan(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal,
-                         boost::asio::io_context& io) {
+CommandOutcome send_plan(const Args& args, const ApplyCommand& command, Run& run, AdminApi& api, const Plan& plan,
+                         bool shown_on_terminal, boost::asio::io_context& io) {
     ActionRunText text;
     if (!args.json && !shown_on_terminal) text.shown_first = plan_text(plan);
-    return run_and_report(args, api, plan.actions, text, io);
+    const ActionLanes lanes{
+        .parallelism = command.parallelism,
+        .open_client = [&run](
+                           boost::asio::io_context& lane_io,
+                           std::string connection) { return open_another_client(run, lane_io, std::move(connection)); },
+    };
+    return run_and_report(args, api, plan.actions, text, io, lanes);
 }
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
@@ -60,7 +66,7 @@ CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::
         ask_operator(plan, view);
         refuse_if_changed(api, plan);
     }
-    return send_plan(args, api, plan, !command.yes, io);
+    return send_plan(args, command, run, api, plan, !command.yes, io);
 }
 
 // A saved plan is judged again as a fresh one would be: made against exactly what the gateway
@@ -97,7 +103,7 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
         throw PlanGuarded("nothing was changed: the saved plan meets safety checks it was not saved with:",
                           plan.guards);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
-    return send_plan(args, api, plan, false, io);
+    return send_plan(args, command, run, api, plan, false, io);
 }
 
 }  // namespace

@@ -264,6 +264,11 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
             return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
                                                  std::string{option.long_name} + " <" + std::string{option.value_name} +
                                                  ">': expected a whole number of days from 0 to 18446744073709551615");
+        if (option.kind == OperandKind::Parallelism && !parse_parallelism(given.front()))
+            return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
+                                                 std::string{option.long_name} + " <" + std::string{option.value_name} +
+                                                 ">': expected a whole number from 1 to " +
+                                                 std::to_string(kMaxParallelism));
         if (auto refused = refused_choice(option, given.front())) return usage_error(*command.app, *refused);
         if (option.kind == OperandKind::Format && !parse_output_format(given.front()))
             return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
