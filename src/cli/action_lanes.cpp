@@ -97,8 +97,7 @@ void drive_lane(Lane& lane, Board& board, const std::vector<Action>& actions) {
 // the run's own thread, which watches for them.
 class Lanes {
   public:
-    Lanes(Board& board, const std::vector<Action>& actions, AdminApi& api, const ActionLanes& setup,
-          std::size_t count)
+    Lanes(Board& board, const std::vector<Action>& actions, AdminApi& api, const ActionLanes& setup, std::size_t count)
         : board_(board) {
         for (std::size_t i = 0; i < count; ++i) {
             Lane& lane = lanes_.emplace_back();

@@ -47,10 +47,9 @@ milliseconds overload_delay(const GatewayOverloaded& refusal, int failed_tries,
     if (!asked) return backoff_delay(failed_tries, random_share());
     if (*asked > kLongestOverloadWait) {
         const auto seconds = std::chrono::ceil<std::chrono::seconds>(*asked).count();
-        throw CoreError::failed("the gateway is overloaded and asks to wait " + std::to_string(seconds) +
-                                " s before " + refusal.method() + " is sent again, longer than the " +
-                                std::to_string(kLongestOverloadWait.count()) +
-                                " s a run waits; run it again later");
+        throw CoreError::failed("the gateway is overloaded and asks to wait " + std::to_string(seconds) + " s before " +
+                                refusal.method() + " is sent again, longer than the " +
+                                std::to_string(kLongestOverloadWait.count()) + " s a run waits; run it again later");
     }
     return *asked;
 }
