@@ -45,15 +45,16 @@ def applied(work, groups, parallelism, *responder):
         before = peer.stats()
         wall, cpu = state_sync.timed(config, "apply", "--yes", "--parallelism", parallelism,
                                      str(membership_file(work, groups)))
-        connections = peer.stats()["connections"] - before["connections"]
+        connections = peer.stats()["connections"] - before["connections"] - 1  # less the one asking
     return wall, cpu, connections
 
 
 def inclusive(annotated, pattern):
-    """The summed inclusive instructions of the functions whose name matches `pattern`."""
+    """The summed inclusive instructions of the whole functions (`file:function [object]`) whose
+    name matches `pattern`."""
     total = 0
     for line in annotated.splitlines():
-        match = re.match(r"\s*([\d,]+) \([^)]*\)\s+\S*:(.*)$", line) or re.match(r"\s*([\d,]+)\s+\S*:(.*)$", line)
+        match = re.match(r"\s*([\d,]+) \([^)]*\)\s+[^:]*:(.*) \[[^\]]*\]$", line)
         if match and re.search(pattern, match[2]):
             total += int(match[1].replace(",", ""))
     return total
@@ -71,7 +72,7 @@ def instructions(work, groups, parallelism):
     annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", str(out)],
                                capture_output=True, text=True, check=True).stdout
     sending = inclusive(annotated, r"admin_cli::run_actions\(|drive_lane\(")
-    signing = inclusive(annotated, r"^EVP_DigestSign$|^EVP_DigestSign ")
+    signing = inclusive(annotated, r"^EVP_DigestSign$")
     return sending / changes(groups), signing / (changes(groups) + READS)
 
 
