@@ -7,7 +7,8 @@
     CALLGRIND_GROUPS=10 the same for the instruction counts (0: skip them)
 
 1. bench/state_responder.py answering each change after DELAY, serving its connections at once:
-   `apply --parallelism 8` against `--parallelism 1`, wall and the client's CPU (user + system).
+   `apply --parallelism 8` (and the default) against `--parallelism 1`, wall and the client's CPU
+   (user + system).
 2. The same peer carrying out one change at a time (a gateway that serialises them): 1, the
    default and 8, which must not be slower than 1.
 3. Callgrind against the instant responder: the client's instructions per change (the inclusive
@@ -79,15 +80,15 @@ def instructions(work, groups, parallelism):
 def main():
     with tempfile.TemporaryDirectory() as directory:
         work = Path(directory)
-        one = applied(work, GROUPS, "1", DELAY)
-        eight = applied(work, GROUPS, "8", DELAY)
+        delayed = {p: applied(work, GROUPS, p, DELAY) for p in ("1", DEFAULT, "8")}
         serial = {p: applied(work, SERIAL_GROUPS, p, DELAY, "serial") for p in ("1", DEFAULT, "8")}
         counts = {p: instructions(work, CALLGRIND_GROUPS, p) for p in ("1", "8")} if CALLGRIND_GROUPS else {}
 
     print(f"\n{changes(GROUPS):,} changes, each answered after {float(DELAY) * 1e3:g} ms, connections served at once\n")
     print("| parallelism | wall | client CPU | connections | wall ratio | CPU ratio |")
     print("|---:|---:|---:|---:|---:|---:|")
-    for name, (wall, cpu, connections) in (("1", one), ("8", eight)):
+    one = delayed["1"]
+    for name, (wall, cpu, connections) in delayed.items():
         print(f"| {name} | {wall:.2f} s | {cpu:.2f} s | {connections} | {one[0] / wall:.2f}x faster | "
               f"{cpu / one[1]:.2f}x |")
     print(f"\n{changes(SERIAL_GROUPS):,} changes against a peer that carries out one change at a time\n")

@@ -64,8 +64,13 @@ def most_in_flight(requests):
 def test_phases_run_in_order_with_requests_in_flight_together_inside_each(gateway, config, tmp_path):
     gateway.script(Reply(act=True, delay=0.2), times=None)
     result = run(["-c", str(config), "apply", "--yes", "--prune", "--force", "--parallelism", "4",
-                  state_file(tmp_path, STATE)])
-    assert (result.status, result.stderr) == (0, "")
+                  state_file(tmp_path, STATE)], env={"HOLVANE_LOG": "debug"})
+    assert result.status == 0
+    # Each call's time, and for a change the connection that carried it.
+    calls = [m.groups() for m in map(CALL.fullmatch, result.stderr.splitlines()) if m]
+    assert [connection for method, connection in calls if method not in CHANGES] == [None] * 3
+    # No more connections than the largest kind of change can use.
+    assert {connection for method, connection in calls if method in CHANGES} == {"1", "2"}
     # The account in plan order, whatever order the replies came in.
     assert result.stdout.endswith(ACCOUNT)
     requests = change_requests(gateway)
@@ -76,7 +81,7 @@ def test_phases_run_in_order_with_requests_in_flight_together_inside_each(gatewa
     for before, after in zip(phases, phases[1:]):
         assert max(r.finished for r in before) <= min(r.arrived for r in after)
     assert all(most_in_flight(phase) == 2 for phase in phases)
-    assert len({r.client_port for r in requests}) >= 2
+    assert len({r.client_port for r in requests}) == 2
 
 
 def test_one_at_a_time_sends_todays_sequence_over_one_connection(gateway, config, tmp_path):
@@ -109,6 +114,8 @@ def test_a_failure_in_a_parallel_phase_stops_new_requests_and_accounts_for_every
     assert sorted(params["group"] for _, params in gateway.changes()) == ["g1", "g2", "g3", "g4"]
 
 
+CALL = re.compile(r'DEBUG holvane::rpc::call: Call ended method="([^"]*)" elapsed_ms="\d+\.\d{3}" outcome="ok"'
+                  r'(?: connection="(\d+)")?')
 OVERLOAD = re.compile(r'INFO holvane::apply: Gateway overloaded; sending the request again '
                       r'method="admin\.group\.create" delay_ms="(\d+)" try="2"')
 
