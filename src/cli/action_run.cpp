@@ -1,6 +1,7 @@
 #include "cli/action_run.hpp"
 
 #include "cli/apply_progress.hpp"
+#include "cli/run_setup.hpp"
 #include "cli/state_actions.hpp"
 #include "cli/state_commands.hpp"
 #include "cli/stop_signals.hpp"
@@ -12,6 +13,14 @@
 #include <optional>
 
 namespace admin_cli {
+
+ActionLanes lanes_of(Run& run, std::size_t parallelism) {
+    return ActionLanes{
+        .parallelism = parallelism,
+        .open_client = [&run](boost::asio::io_context& io,
+                              std::string connection) { return open_another_client(run, io, std::move(connection)); },
+    };
+}
 
 // Each action's line goes out as the action ends, so that the account survives a run cut off
 // before its end; with -j, whose one document comes at the end, the lines go to standard error

@@ -19,6 +19,12 @@ class io_context;
 
 namespace admin_cli {
 
+struct Run;
+
+// Up to `parallelism` changes of a kind in flight at once, each further connection opened as
+// `run`'s own (same configuration, trust store, time-out and signer). `run` must outlive it.
+ActionLanes lanes_of(Run& run, std::size_t parallelism);
+
 struct ActionRunText {
     // Printed on standard output before the first change's line (the plan, unless the operator
     // already saw it on the terminal); empty with -j.

@@ -44,13 +44,7 @@ CommandOutcome send_plan(const Args& args, const ApplyCommand& command, Run& run
                          bool shown_on_terminal, boost::asio::io_context& io) {
     ActionRunText text;
     if (!args.json && !shown_on_terminal) text.shown_first = plan_text(plan);
-    const ActionLanes lanes{
-        .parallelism = command.parallelism,
-        .open_client = [&run](
-                           boost::asio::io_context& lane_io,
-                           std::string connection) { return open_another_client(run, lane_io, std::move(connection)); },
-    };
-    return run_and_report(args, api, plan.actions, text, io, lanes);
+    return run_and_report(args, api, plan.actions, text, io, lanes_of(run, command.parallelism));
 }
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
