@@ -3,14 +3,19 @@ in-memory store, answers at once (each reply in one write, TCP_NODELAY) and chec
 that the client's own cost shows. GET /stats answers the requests and the distinct client
 ports (connections) seen so far.
 
-    /usr/bin/python3 bench/state_responder.py apply|plan
+    /usr/bin/python3 bench/state_responder.py apply|plan|review|review-small [DELAY [serial]]
 apply: 10,000 service users and no group; plan: 100,000 users and 1,000 groups of 100 members;
 review: the same with 100 applications each allowing 10 groups; review-small: a tenth of review.
-Prints its URL on the first line and serves until killed."""
+DELAY (seconds) holds each change's answer that long, standing for a network round trip, with
+requests on several connections served at once; `serial` instead carries out one change at a
+time, as a gateway that serialises them would. Prints its URL on the first line and serves
+until killed."""
+import contextlib
 import json
 import socket
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 NANOS = 1_000_000_000
@@ -91,7 +96,12 @@ class Handler(BaseHTTPRequestHandler):
         body = json.loads(self.rfile.read(int(self.headers.get("content-length", "0"))))
         with self.server.stats_lock:
             self.server.requests += 1
-        result = self.server.store.call(body["method"], body["params"])
+        if body["method"].endswith("list") or not (self.server.delay or self.server.serial):
+            result = self.server.store.call(body["method"], body["params"])
+        else:
+            with self.server.serial or contextlib.nullcontext():
+                time.sleep(self.server.delay)
+                result = self.server.store.call(body["method"], body["params"])
         self._send(json.dumps({"jsonrpc": "2.0", "id": body["id"], "result": result},
                               separators=(",", ":")).encode())
 
@@ -107,6 +117,8 @@ if __name__ == "__main__":
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.store = Store(sys.argv[1])
+    server.delay = float(sys.argv[2]) if len(sys.argv) > 2 else 0.0
+    server.serial = threading.Lock() if sys.argv[3:4] == ["serial"] else None
     server.stats_lock = threading.Lock()
     server.ports = set()
     server.requests = 0

@@ -48,9 +48,10 @@ def client_file(work, url, name):
     return path
 
 
-def membership_file(work):
-    lines = ["service_users = ["] + [f'  "svc-{i:05}",' for i in range(MEMBERSHIPS)] + ["]"]
-    for g in range(100):
+def membership_file(work, groups=100):
+    """`groups` groups of 100 of the responder's service users each."""
+    lines = ["service_users = ["] + [f'  "svc-{i:05}",' for i in range(groups * 100)] + ["]"]
+    for g in range(groups):
         lines += [f"[groups.group-{g:02}]", "members = ["]
         lines += [f'  "svc-{g * 100 + m:05}",' for m in range(100)] + ["]"]
     path = work / "memberships.toml"
@@ -71,9 +72,9 @@ def loop(config, groups_exist):
 
 
 class Responder:
-    def __init__(self, scenario):
-        self.process = subprocess.Popen(["/usr/bin/python3", str(ROOT / "bench" / "state_responder.py"), scenario],
-                                        stdout=subprocess.PIPE)
+    def __init__(self, scenario, *options):
+        self.process = subprocess.Popen(["/usr/bin/python3", str(ROOT / "bench" / "state_responder.py"), scenario,
+                                         *options], stdout=subprocess.PIPE)
         self.url = self.process.stdout.readline().decode().strip()
 
     def stats(self):

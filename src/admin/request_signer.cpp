@@ -41,10 +41,19 @@ std::string key_identifier(const AdminKey& key) {
     throw CoreError::failed("Signing the request failed: " + take_openssl_error("unknown error"));
 }
 
-// ECDSA in the 64-byte r || s form; OpenSSL produces DER, which is converted here.
-std::array<std::uint8_t, 2 * coordinate_size> sign_p256_sha256(EVP_PKEY* key, std::string_view data) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+using MdContext = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+
+MdContext prepare_signing(EVP_PKEY* key) {
+    MdContext context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
     if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) != 1) signing_failed();
+    return context;
+}
+
+// ECDSA in the 64-byte r || s form; OpenSSL produces DER, which is converted here. `prepared` is
+// only read, so several threads may sign with it at once.
+std::array<std::uint8_t, 2 * coordinate_size> sign_p256_sha256(const EVP_MD_CTX* prepared, std::string_view data) {
+    const MdContext context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    if (!context || EVP_MD_CTX_copy_ex(context.get(), prepared) != 1) signing_failed();
     const auto bytes = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t length = 0;
     if (EVP_DigestSign(context.get(), nullptr, &length, bytes, data.size()) != 1) signing_failed();
@@ -80,7 +89,8 @@ void replace_field(HttpRequest& request, std::string_view name, std::string valu
 
 RequestSigner::RequestSigner(AdminKey key) : RequestSigner(std::move(key), seconds_now()) {}
 
-RequestSigner::RequestSigner(AdminKey key, std::int64_t created) : key_(std::move(key)), key_id_(key_identifier(key_)) {
+RequestSigner::RequestSigner(AdminKey key, std::int64_t created)
+    : key_(std::move(key)), prepared_(prepare_signing(key_.openssl_key())), key_id_(key_identifier(key_)) {
     signature_params_ = std::string{covered_components} + ";created=" + std::to_string(created) + ";alg=\"" +
                         std::string{algorithm} + "\";keyid=\"" + key_id_ + "\"";
 }
@@ -96,7 +106,7 @@ void RequestSigner::sign_request(HttpRequest& request) const {
 void RequestSigner::sign_request(HttpRequest& request, std::chrono::system_clock::time_point now) const {
     std::string date = format_http_date(now);
     std::string digest = content_digest(request.body);
-    const auto signature = sign_p256_sha256(key_.openssl_key(), signature_base(date, digest, signature_params_));
+    const auto signature = sign_p256_sha256(prepared_.get(), signature_base(date, digest, signature_params_));
     replace_field(request, "date", std::move(date));
     replace_field(request, "content-digest", std::move(digest));
     request.add_header("signature-input", signature_input());

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct evp_md_ctx_st;
 
 namespace admin_cli {
 
@@ -32,6 +35,9 @@ class RequestSigner {
 
   private:
     AdminKey key_;
+    // Set up once for the key and SHA-256, and copied for each signature: setting up costs as much
+    // as a tenth of a signature. A copy refers to the key; it never holds the scalar itself.
+    std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> prepared_;
     std::string key_id_;
     std::string signature_params_;
 };

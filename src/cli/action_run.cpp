@@ -1,6 +1,7 @@
 #include "cli/action_run.hpp"
 
 #include "cli/apply_progress.hpp"
+#include "cli/run_setup.hpp"
 #include "cli/state_actions.hpp"
 #include "cli/state_commands.hpp"
 #include "cli/stop_signals.hpp"
@@ -13,19 +14,31 @@
 
 namespace admin_cli {
 
+ActionLanes lanes_of(Run& run, std::size_t parallelism) {
+    return ActionLanes{
+        .parallelism = parallelism,
+        .open_client = [&run](boost::asio::io_context& io,
+                              std::string connection) { return open_another_client(run, io, std::move(connection)); },
+    };
+}
+
 // Each action's line goes out as the action ends, so that the account survives a run cut off
 // before its end; with -j, whose one document comes at the end, the lines go to standard error
 // unless that is a terminal. A signal, or standard output going away, stops the run before its
 // next request. Exit 4 only when something may have changed: a first change refused leaves the
 // gateway as it was.
 CommandOutcome run_and_report(const Args& args, AdminApi& api, const std::vector<Action>& actions,
-                              const ActionRunText& text, boost::asio::io_context& io) {
+                              const ActionRunText& text, boost::asio::io_context& io, const ActionLanes& lanes) {
     const int lines_fd = !args.json ? STDOUT_FILENO : ::isatty(STDERR_FILENO) == 1 ? kNoLines : STDERR_FILENO;
     std::vector<ActionResult> results;
     std::string streamed;
     bool lines_lost = false;
     {
-        StopSignals stop(io, [&api] { api.client().abort(); });
+        bool abort = false;
+        StopSignals stop(io, [&api, &abort] {
+            api.client().abort();
+            abort = true;
+        });
         Progress progress(actions.size(), lines_fd, STDERR_FILENO);
         progress.lines(text.shown_first);
         const ActionWatch watch{
@@ -34,8 +47,9 @@ CommandOutcome run_and_report(const Args& args, AdminApi& api, const std::vector
                 [&progress](const ActionResult& result, std::size_t) {
                     progress.finished(action_outcome_name(result.outcome), outcome_line(result) + '\n');
                 },
+            .abort_requested = [&abort] { return abort; },
         };
-        results = run_actions(api, actions, watch);
+        results = run_actions(api, actions, watch, lanes);
         lines_lost = progress.lines_lost();
         std::optional<std::string> reason = stop.reason();
         if (!reason && lines_lost) reason = "standard output closed";

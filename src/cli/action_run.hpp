@@ -4,6 +4,7 @@
 // end. `apply` runs its plan through it; every command that sends a list of changes does too.
 
 #include "cli/execute.hpp"
+#include "cli/state_actions.hpp"
 #include "command/args.hpp"
 #include "rpc/admin_api.hpp"
 #include "state/action.hpp"
@@ -18,6 +19,12 @@ class io_context;
 
 namespace admin_cli {
 
+struct Run;
+
+// Up to `parallelism` changes of a kind in flight at once, each further connection opened as
+// `run`'s own (same configuration, trust store, time-out and signer). `run` must outlive it.
+ActionLanes lanes_of(Run& run, std::size_t parallelism);
+
 struct ActionRunText {
     // Printed on standard output before the first change's line (the plan, unless the operator
     // already saw it on the terminal); empty with -j.
@@ -27,8 +34,9 @@ struct ActionRunText {
 };
 
 // Exit 0 when every change is done, 4 when the run stopped after something may have changed,
-// else 1. With -j, one document of every change's outcome.
+// else 1. With -j, one document of every change's outcome. `lanes` says how many changes of a
+// phase may be in flight at once.
 CommandOutcome run_and_report(const Args& args, AdminApi& api, const std::vector<Action>& actions,
-                              const ActionRunText& text, boost::asio::io_context& io);
+                              const ActionRunText& text, boost::asio::io_context& io, const ActionLanes& lanes = {});
 
 }  // namespace admin_cli

@@ -91,7 +91,16 @@ Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, co
         .timeout_cap = options.timeout_cap, .trace = nullptr, .proxies = std::nullopt, .ca_file = options.ca_file};
     std::unique_ptr<HttpTransport> transport = make_run_transport(io, configuration.config, transport_options);
     RpcClient client = make_run_client(configuration.config, std::move(transport), std::move(signer));
-    return Run{std::move(configuration), signs, std::move(client)};
+    return Run{std::move(configuration), signs, std::move(client), options};
+}
+
+RpcClient open_another_client(Run& run, boost::asio::io_context& io, std::string connection) {
+    const TransportOptions transport_options{.timeout_cap = run.options.timeout_cap,
+                                             .trace = nullptr,
+                                             .proxies = std::nullopt,
+                                             .ca_file = run.options.ca_file};
+    return run.client.sharing_signer(make_run_transport(io, run.configuration.config, transport_options),
+                                     std::move(connection));
 }
 
 }  // namespace admin_cli

@@ -44,7 +44,13 @@ struct Run {
     LoadedConfiguration configuration;
     bool signs = false;  // a key was loaded; without one, admin calls are refused before sending
     RpcClient client;
+    RunOptions options = {};  // what built it, for any further connection
 };
+
+// One more client for `run`, on a connection of its own driven by `io`: the same configuration,
+// trust store, time-out and signer as the run's, its calls logged under the name `connection`.
+// `run` must outlive it.
+RpcClient open_another_client(Run& run, boost::asio::io_context& io, std::string connection);
 
 // The steps, in the order build_run takes them.
 LoadedConfiguration load_run_configuration(const std::string& config_path);

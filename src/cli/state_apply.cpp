@@ -32,11 +32,11 @@ void ask_operator(const Plan& plan, const PlanView& view) {
 
 // Standard output carries the plan before the outcome, unless the operator already saw it on
 // the terminal.
-CommandOutcome send_plan(const Args& args, AdminApi& api, const Plan& plan, bool shown_on_terminal,
-                         boost::asio::io_context& io) {
+CommandOutcome send_plan(const Args& args, const ApplyCommand& command, Run& run, AdminApi& api, const Plan& plan,
+                         bool shown_on_terminal, boost::asio::io_context& io) {
     ActionRunText text;
     if (!args.json && !shown_on_terminal) text.shown_first = plan_text(plan);
-    return run_and_report(args, api, plan.actions, text, io);
+    return run_and_report(args, api, plan.actions, text, io, lanes_of(run, command.parallelism));
 }
 
 CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::asio::io_context& io) {
@@ -50,7 +50,7 @@ CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::
         ask_operator(plan, view);
         refuse_if_changed(api, plan);
     }
-    return send_plan(args, api, plan, !command.yes, io);
+    return send_plan(args, command, run, api, plan, !command.yes, io);
 }
 
 // A saved plan is judged again as a fresh one would be: made against exactly what the gateway
@@ -87,7 +87,7 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
         throw PlanGuarded("nothing was changed: the saved plan meets safety checks it was not saved with:",
                           plan.guards);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan)};
-    return send_plan(args, api, plan, false, io);
+    return send_plan(args, command, run, api, plan, false, io);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/duration.hpp"
 #include "core/output_format.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -117,6 +118,10 @@ struct PlanCommand {
     friend bool operator==(const PlanCommand&, const PlanCommand&) = default;
 };
 // Either `file` or `plan` is set, never both.
+// Changes of a phase in flight at once when the operator names no number, and the most allowed.
+inline constexpr std::size_t kDefaultParallelism = 4;
+inline constexpr std::size_t kMaxParallelism = 64;
+
 struct ApplyCommand {
     std::optional<std::string> file;
     std::optional<std::string> plan;  // a saved plan, run as it is
@@ -124,6 +129,7 @@ struct ApplyCommand {
     bool yes = false;
     bool force = false;
     PlanScopeOptions scope;
+    std::size_t parallelism = kDefaultParallelism;  // changes of a phase in flight at once
     friend bool operator==(const ApplyCommand&, const ApplyCommand&) = default;
 };
 

@@ -260,15 +260,18 @@ std::variant<CommandValues, ParseExit> CommandTree::values_of(const ParserComman
         const OptionEntry& option = entry.options[i];
         if (command.options[i]->count() == 0) continue;
         const std::vector<std::string>& given = command.options[i]->results();
-        if (option.kind == OperandKind::Days && !parse_days(given.front()))
+        const auto invalid = [&](const std::string& expected) {
             return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
                                                  std::string{option.long_name} + " <" + std::string{option.value_name} +
-                                                 ">': expected a whole number of days from 0 to 18446744073709551615");
+                                                 ">': expected " + expected);
+        };
+        if (option.kind == OperandKind::Days && !parse_days(given.front()))
+            return invalid("a whole number of days from 0 to 18446744073709551615");
+        if (option.kind == OperandKind::Parallelism && !parse_parallelism(given.front()))
+            return invalid("a whole number from 1 to " + std::to_string(kMaxParallelism));
         if (auto refused = refused_choice(option, given.front())) return usage_error(*command.app, *refused);
         if (option.kind == OperandKind::Format && !parse_output_format(given.front()))
-            return usage_error(*command.app, "invalid value '" + given.front() + "' for '--" +
-                                                 std::string{option.long_name} + " <" + std::string{option.value_name} +
-                                                 ">': expected one of " + format_names());
+            return invalid("one of " + format_names());
         // A switch is recorded with no values; present means true.
         values.set(option.long_name, option.arity == Arity::Switch ? std::vector<std::string>{} : given);
     }

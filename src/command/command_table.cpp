@@ -230,6 +230,13 @@ constexpr OptionEntry kApplyOptions[] = {
      .help = "Run a plan saved by plan --out",
      .summary = "Make exactly the changes of a plan saved by plan --out, without asking",
      .kind = OperandKind::File},
+    {.long_name = "parallelism",
+     .value_name = "N",
+     .arity = Arity::One,
+     .help = "Send up to N changes of a kind at once, over N connections (default: 4)",
+     .summary = "Have up to N requests in flight at once within each kind of change, over up to N connections "
+                "(1 to 64; the default is 4); 1 sends one change after the other",
+     .kind = OperandKind::Parallelism},
 };
 
 std::optional<std::string> optional_text(const CommandValues& values, std::string_view name) {
@@ -435,7 +442,8 @@ constexpr CommandEntry kCommands[] = {
      .build =
          [](const CommandValues& v) {
              return Command{ApplyCommand{optional_text(v, "FILE"), optional_text(v, "plan"), v.flag("prune"),
-                                         v.flag("yes"), v.flag("force"), plan_scope_options(v)}};
+                                         v.flag("yes"), v.flag("force"), plan_scope_options(v),
+                                         v.parallelism("parallelism", kDefaultParallelism)}};
          }},
     {.path = "report", .summary = "Access review reports from the gateway's users, groups and applications"},
     {.path = "report access",
@@ -484,6 +492,7 @@ std::string_view name_list_of(OperandKind kind) {
     case OperandKind::Name:
     case OperandKind::File:
     case OperandKind::Days:
+    case OperandKind::Parallelism:
     case OperandKind::Format:
     case OperandKind::Columns:
     case OperandKind::SortKey:
@@ -550,6 +559,12 @@ std::optional<std::uint64_t> CommandValues::days(std::string_view name) const {
     return parse_days(values->front());
 }
 
+std::size_t CommandValues::parallelism(std::string_view name, std::size_t fallback) const {
+    const auto* values = find(name);
+    if (values == nullptr || values->empty()) return fallback;
+    return parse_parallelism(values->front()).value_or(fallback);
+}
+
 std::vector<std::string_view> excluded_by(const OptionEntry& option) {
     std::vector<std::string_view> names;
     for (std::string_view rest = option.excludes; !rest.empty();) {
@@ -562,6 +577,13 @@ std::vector<std::string_view> excluded_by(const OptionEntry& option) {
 
 std::optional<std::uint64_t> parse_days(std::string_view digits) {
     return parse_decimal<std::uint64_t>(digits);
+}
+
+std::optional<std::size_t> parse_parallelism(std::string_view text) {
+    if (text.empty() || !is_ascii_digit(text.front())) return std::nullopt;
+    const auto number = parse_decimal<std::size_t>(text);
+    if (!number || *number == 0 || *number > kMaxParallelism) return std::nullopt;
+    return number;
 }
 
 }  // namespace admin_cli

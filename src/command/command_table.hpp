@@ -16,9 +16,10 @@ namespace admin_cli {
 
 // What a value is, for checking it and for what a shell may offer in its place.
 enum class OperandKind {
-    Name,  // any text, taken as typed; shells offer nothing
-    File,  // a file path; shells offer file names
-    Days,  // a decimal unsigned 64-bit number, one leading '+' allowed
+    Name,         // any text, taken as typed; shells offer nothing
+    File,         // a file path; shells offer file names
+    Days,         // a decimal unsigned 64-bit number, one leading '+' allowed
+    Parallelism,  // a decimal number from 1 to kMaxParallelism
     // Names the gateway knows: shells ask the program for them (see name_completion.hpp).
     Group,
     User,
@@ -83,6 +84,8 @@ class CommandValues {
     std::vector<std::string> list(std::string_view name) const;
     // Only for values already checked as OperandKind::Days.
     std::optional<std::uint64_t> days(std::string_view name) const;
+    // Only for values already checked as OperandKind::Parallelism; `fallback` when not given.
+    std::size_t parallelism(std::string_view name, std::size_t fallback) const;
 
   private:
     const std::vector<std::string>* find(std::string_view name) const;
@@ -127,5 +130,8 @@ std::vector<std::string_view> excluded_by(const OptionEntry& option);
 
 // A decimal unsigned 64-bit number with at most one leading '+'; nothing else.
 std::optional<std::uint64_t> parse_days(std::string_view text);
+
+// A number of requests in flight at once, from 1 to kMaxParallelism; nothing else.
+std::optional<std::size_t> parse_parallelism(std::string_view text);
 
 }  // namespace admin_cli

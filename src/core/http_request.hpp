@@ -41,6 +41,8 @@ struct HttpRequest {
 struct HttpResponse {
     unsigned status = 0;
     std::string body;
+    // The Retry-After field of a reply that is not a 200, as sent; empty when absent.
+    std::string retry_after = {};
 };
 
 }  // namespace admin_cli

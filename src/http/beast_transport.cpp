@@ -101,6 +101,7 @@ struct Reply {
     unsigned status = 0;
     std::string location;
     std::string body;
+    std::string retry_after;
     bool keep_alive = false;  // the connection may carry the next request
 };
 
@@ -266,7 +267,7 @@ class Exchange {
             const auto hop_started = Clock::now();
             Reply reply = co_await send_once(request);
             if (!is_redirect(reply.status) || reply.location.empty())
-                co_return HttpResponse{reply.status, std::move(reply.body)};
+                co_return HttpResponse{reply.status, std::move(reply.body), std::move(reply.retry_after)};
             if (redirects == max_redirects)
                 refuse_redirect("redirected more than " + std::to_string(max_redirects) +
                                 " times; a call follows at most " + std::to_string(max_redirects) + " redirects");
@@ -494,6 +495,7 @@ class Exchange {
         if (reply.status != 200) {
             // The status is the gateway's word; what it means for the request is the caller's.
             request_in_flight_ = false;
+            reply.retry_after = reader.retry_after();
             // The debug log shows what the doctor shows of such a body.
             const bool final_reply = !is_redirect(reply.status) || reply.location.empty();
             if (final_reply && (detailed_ || log_enabled(LogLevel::Debug))) {

@@ -122,6 +122,12 @@ std::string HttpReplyReader::date() const {
     return field == head.end() ? std::string{} : std::string{field->value()};
 }
 
+std::string HttpReplyReader::retry_after() const {
+    const auto& head = state_->parser->get();
+    const auto field = head.find(http::field::retry_after);
+    return field == head.end() ? std::string{} : std::string{field->value()};
+}
+
 bool HttpReplyReader::read_body(std::string_view& input) {
     auto& parser = *state_->parser;
     return feed(parser, input, [&] { return parser.is_done(); });

@@ -30,8 +30,9 @@ class HttpReplyReader {
 
     bool read_head(std::string_view& input);
     unsigned status() const;
-    std::string location() const;  // the Location field's value, or empty
-    std::string date() const;      // the Date field's value, or empty
+    std::string location() const;     // the Location field's value, or empty
+    std::string date() const;         // the Date field's value, or empty
+    std::string retry_after() const;  // the Retry-After field's value, or empty
 
     bool read_body(std::string_view& input);
     std::string take_body();

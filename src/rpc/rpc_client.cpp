@@ -45,15 +45,17 @@ struct CallBuffers {
 // Notes each call at debug with its method, its time and whether it ended well, however it ends.
 class CallLog {
   public:
-    explicit CallLog(std::string_view method) : method_(method) {}
+    CallLog(std::string_view method, std::string_view connection) : method_(method), connection_(connection) {}
     ~CallLog() {
         if (!log_enabled(LogLevel::Debug)) return;
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_);
-        log_record(LogLevel::Debug, "holvane::rpc::call", "Call ended",
-                   {{"method", method_},
-                    {"elapsed_ms", std::to_string(elapsed.count() / 1000) + "." + three_digits(elapsed.count() % 1000)},
-                    {"outcome", done_ ? "ok" : "failed"}});
+        const std::string elapsed_ms =
+            std::to_string(elapsed.count() / 1000) + "." + three_digits(elapsed.count() % 1000);
+        std::vector<LogField> fields{
+            {"method", method_}, {"elapsed_ms", elapsed_ms}, {"outcome", done_ ? "ok" : "failed"}};
+        if (!connection_.empty()) fields.push_back({"connection", connection_});
+        write_log_record(LogLevel::Debug, "holvane::rpc::call", "Call ended", fields);
     }
     void done() { done_ = true; }
 
@@ -64,6 +66,7 @@ class CallLog {
     }
 
     std::string_view method_;
+    std::string_view connection_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool done_ = false;
 };
@@ -94,7 +97,7 @@ nlohmann::json RpcClient::call(std::string_view method, nlohmann::json params) {
 void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents& result) {
     const std::uint64_t id = next_id_;
     next_id_ = following_request_id(id);
-    CallLog log(method);
+    CallLog log(method, connection_);
 
     HttpRequest request;
     CallBuffers buffers{params, request};
@@ -120,6 +123,8 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
                               .with_cause("holvane::rpc", parse_url(request.url).text() + " answered " + status);
         // Another success status says the gateway did something, just not what was asked.
         if (response.status / 100 == 2) throw RequestOutcomeUnknown(std::move(error));
+        if (response.status == 429 || (response.status == 503 && !response.retry_after.empty()))
+            throw GatewayOverloaded(std::move(error), std::string{method}, std::move(response.retry_after));
         throw error;
     }
     ReplyId reply_id;
@@ -135,6 +140,14 @@ void RpcClient::call(std::string_view method, nlohmann::json params, JsonEvents&
     }
     check_reply_id(reply_id, id);
     log.done();
+}
+
+RpcClient RpcClient::sharing_signer(std::unique_ptr<HttpTransport> transport, std::string connection) {
+    SignRequest sign;
+    if (sign_) sign = [this](HttpRequest& request) { sign_(request); };
+    RpcClient other{base_url_, std::move(transport), std::move(sign)};
+    other.connection_ = std::move(connection);
+    return other;
 }
 
 // The first reply of a client has nothing to be confused with, and may carry any id. From the

@@ -21,6 +21,21 @@ namespace admin_cli {
 // Adds the signature headers to a fully built request.
 using SignRequest = std::move_only_function<void(HttpRequest&)>;
 
+// The gateway turned the request away because it is overloaded (429, or 503 with Retry-After):
+// it did not act on it, so it may be sent again once the wait it asks for has passed.
+class GatewayOverloaded : public CoreError {
+  public:
+    GatewayOverloaded(CoreError error, std::string method, std::string retry_after)
+        : CoreError(std::move(error)), method_(std::move(method)), retry_after_(std::move(retry_after)) {}
+    const std::string& method() const { return method_; }
+    // The Retry-After field as sent; empty when the reply had none.
+    const std::string& retry_after() const { return retry_after_; }
+
+  private:
+    std::string method_;
+    std::string retry_after_;
+};
+
 class RpcClient {
   public:
     // `base_url` is used verbatim: the request URL is its text followed by the path.
@@ -41,6 +56,14 @@ class RpcClient {
     // fails as of unknown outcome when its request was already written.
     void abort() { transport_->abort(); }
 
+    // The kept connection is closed; the next call opens a new one.
+    void drop_connection() { transport_->drop_connection(); }
+
+    // A client of the same gateway over `transport`, signing with this client's signing step,
+    // which may then run on several threads at once. This client must outlive it. Its calls are
+    // logged at debug with `connection`, the name of the connection that carried them.
+    RpcClient sharing_signer(std::unique_ptr<HttpTransport> transport, std::string connection);
+
   private:
     void check_reply_id(ReplyId reply_id, std::uint64_t request_id);
 
@@ -49,6 +72,7 @@ class RpcClient {
     SignRequest sign_;
     std::uint64_t next_id_ = 1;
     std::uint64_t calls_sent_ = 0;
+    std::string connection_;  // empty: the run's one connection, not named in the log
 };
 
 // The id after `id`; 0 is skipped when the counter wraps.

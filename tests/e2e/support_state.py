@@ -33,6 +33,7 @@ class StateDouble(gd.GatewayDouble):
         self._fault_at = None
         self._fault = None
         self._pending = threading.local()
+        self._count_lock = threading.Lock()
 
     def add_user(self, login, kind="reg", groups=()):
         self.store.users[login] = gd.User(kind, "secret-" + login if kind == "reg" else "")
@@ -48,15 +49,16 @@ class StateDouble(gd.GatewayDouble):
         self._pending.reply = None
         if request.target != gd.ADMIN_PATH or request.json().get("method") not in CHANGES:
             return
-        self._changes += 1
-        if self._changes != self._fault_at:
-            return
+        with self._count_lock:
+            self._changes += 1
+            if self._changes != self._fault_at:
+                return
         if self._fault.drop:
             self.answer(request.body, admin=True)  # the gateway acted; only the reply is lost
         self._pending.reply = self._fault
 
-    def next_reply(self):
-        return getattr(self._pending, "reply", None) or super().next_reply()
+    def next_reply(self, body=b""):
+        return getattr(self._pending, "reply", None) or super().next_reply(body)
 
     def methods(self, since=0):
         return [r.json()["method"] for r in self.requests[since:]]
@@ -80,9 +82,11 @@ def timed_config(directory, gateway, key_file, timeout):
     return path
 
 
-def start_apply(config, state):
-    """`apply --yes` started in the background, its standard output and error on pipes."""
-    return subprocess.Popen(["admin-cli", "-c", str(config), "apply", "--yes", state], executable=BINARY,
+def start_apply(config, state, parallelism=1):
+    """`apply --yes` started in the background, its standard output and error on pipes; by default
+    one change after the other, as the tests of a stop count them."""
+    return subprocess.Popen(["admin-cli", "-c", str(config), "apply", "--yes", "--parallelism", str(parallelism),
+                             state], executable=BINARY,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             env=clean_env())
 

@@ -52,7 +52,7 @@ def sending_failed(gateway):
         "reset"])
 def test_a_change_made_without_a_decoded_reply_is_of_unknown_outcome(gateway, config, state, reply, detail):
     gateway.fail_change(1, reply)
-    result = run(["-c", str(config), "apply", "--yes", state])
+    result = run(["-c", str(config), "apply", "--yes", "--parallelism", "1", state])
     detail = sending_failed(gateway) if detail == "sending" else detail
     assert result.status == 4
     assert result.stdout.endswith(f"\noutcome unknown: create group g1: {detail}\nnot attempted: create group g2\n"
@@ -68,7 +68,7 @@ def test_a_change_made_without_a_decoded_reply_is_of_unknown_outcome(gateway, co
 ], ids=["error reply", "error status"])
 def test_a_change_the_gateway_refused_is_failed(gateway, config, state, reply, detail):
     gateway.fail_change(1, reply)
-    result = run(["-c", str(config), "apply", "--yes", state])
+    result = run(["-c", str(config), "apply", "--yes", "--parallelism", "1", state])
     assert result.status == 1
     assert result.stdout.endswith(f"\nfailed: create group g1: {detail}\nnot attempted: create group g2\n"
                                   "Applied: 0 done, 1 failed, 1 not attempted, 0 outcome unknown.\n")
@@ -78,7 +78,7 @@ def test_a_change_the_gateway_refused_is_failed(gateway, config, state, reply, d
 def test_a_reply_that_belongs_to_another_request_is_of_unknown_outcome(gateway, config, state):
     duplicate = {"jsonrpc": "2.0", "id": REQUEST_ID, "result": None}
     gateway.fail_change(1, Reply(act=True, stray=duplicate, stray_after=None))
-    result = run(["-c", str(config), "apply", "--yes", state])
+    result = run(["-c", str(config), "apply", "--yes", "--parallelism", "1", state])
     assert result.status == 4
     assert result.stdout.endswith(
         "\ndone: create group g1\noutcome unknown: create group g2: "

@@ -39,7 +39,7 @@ def test_export_round_trip_plans_no_change_for_odd_names(gateway, cli, tmp_path)
 def test_second_apply_changes_nothing_and_only_reads(gateway, cli, tmp_path):
     gateway.add_user("alice")
     path = state_file(tmp_path, 'service_users = ["ci"]\n[groups.ops]\nmembers = ["alice", "ci"]\n')
-    first = cli("apply", "--yes", path)
+    first = cli("apply", "--yes", "--parallelism", "1", path)
     assert (first.status, first.stderr) == (0, "")
     assert gateway.changes() == [
         ("admin.group.create", {"group": "ops"}),
@@ -76,6 +76,8 @@ def test_plan_exit_statuses(gateway, cli, tmp_path):
     (["apply", "f.toml", "--plan", "p.json"], "the argument '--plan <PLAN>' cannot be used with '<FILE>'"),
     (["apply", "--plan", "p.json", "--prune"], "the argument '--prune' cannot be used with '--plan'"),
     (["plan"], "the following required argument was not provided: <FILE>"),
+    *[(["apply", "f.toml", "--parallelism", n], f"invalid value '{n}' for '--parallelism <N>': expected a whole "
+       "number from 1 to 64") for n in ("0", "65", "+4", "four")],
 ])
 def test_apply_takes_a_file_or_a_saved_plan(cli, gateway, args, message):
     result = cli(*args)
@@ -109,7 +111,7 @@ def test_actions_run_in_the_order_of_their_kinds(gateway, cli, tmp_path):
                                 '[groups.new]\nmembers = ["bob"]\n'
                                 '[groups.admins]\nmembers = ["admin"]\n'
                                 '[prune]\ngroups = ["old"]\nservice_users = ["*-bot"]\n')
-    result = cli("apply", "--yes", "--prune", path)
+    result = cli("apply", "--yes", "--prune", "--parallelism", "1", path)
     assert (result.status, result.stderr) == (0, "")
     assert gateway.changes() == [
         ("admin.group.create", {"group": "new"}),
@@ -199,7 +201,7 @@ def test_a_failure_stops_the_apply_and_a_second_apply_finishes(gateway, cli, tmp
     path = state_file(tmp_path, 'service_users = ["s1", "s2"]\n[groups.g1]\nmembers = ["s1"]\n'
                                 '[groups.admins]\nmembers = ["admin"]\n')
     gateway.fail_change(3, Reply.error(-32099, "disk full"))
-    stopped = cli("apply", "--yes", path)
+    stopped = cli("apply", "--yes", "--parallelism", "1", path)
     assert (stopped.status, stopped.stderr) == (4, "")
     assert stopped.stdout.endswith(
         "done: create group g1\n"
@@ -231,7 +233,7 @@ def test_a_lost_reply_is_an_unknown_outcome_and_is_not_sent_again(gateway, cli, 
     path = state_file(tmp_path, '[groups.g1]\nmembers = []\n[groups.g2]\nmembers = []\n'
                                 '[groups.admins]\nmembers = ["admin"]\n')
     gateway.fail_change(1, Reply(drop=True))
-    result = cli("apply", "--yes", path)
+    result = cli("apply", "--yes", "--parallelism", "1", path)
     assert result.status == 4
     lines = result.stdout.splitlines()
     assert lines[-3].startswith("outcome unknown: create group g1: ")

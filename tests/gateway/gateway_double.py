@@ -456,6 +456,9 @@ class RecordedRequest:
     body: bytes
     auth_error: str | None  # why the signature check failed; None when it passed or was not made
     client_port: int = 0  # the client's end of the connection that carried it
+    # When it arrived whole and when its answer had been sent (time.monotonic()); None until then.
+    arrived: float = 0.0
+    finished: float | None = None
 
     @property
     def header_names(self) -> list[str]:
@@ -499,6 +502,9 @@ class Reply:
     # Seconds to keep the connection open and unread after answering, whatever the reply said
     # (a "Connection: close" included), before closing it.
     hold: float = 0.0
+    # Only for a request whose body holds this text (None: any request), so that one request
+    # among several in flight at once can be picked out.
+    when: str | None = None
 
     @classmethod
     def result(cls, result, *, id=REQUEST_ID, **kwargs):  # noqa: A002 - the member's name
@@ -508,6 +514,12 @@ class Reply:
     def error(cls, code, message=None, *, id=REQUEST_ID, **kwargs):  # noqa: A002 - the member's name
         error = {"code": code} if message is None else {"code": code, "message": message}
         return cls(body={"jsonrpc": "2.0", "id": id, "error": error}, **kwargs)
+
+    @classmethod
+    def overloaded(cls, retry_after: str | None = "1", status=429, **kwargs):
+        """The gateway turning the request away unread, asking to come back after `retry_after`."""
+        headers = [] if retry_after is None else [("Retry-After", retry_after)]
+        return cls(status=status, body=b"overloaded\n", headers=headers, **kwargs)
 
     @classmethod
     def redirect(cls, location, status=307, **kwargs):
@@ -611,9 +623,22 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return
         body = self.rfile.read(int(length))
         auth_error = double.check(list(self.headers.items()), body) if self.path == ADMIN_PATH else None
-        double.record(RecordedRequest(self.requestline, self.command, self.path, list(self.headers.items()),
-                                      body, auth_error, self.client_address[1]))
-        scripted = double.next_reply()
+        self._recorded = RecordedRequest(self.requestline, self.command, self.path, list(self.headers.items()),
+                                         body, auth_error, self.client_address[1], time.monotonic())
+        double.record(self._recorded)
+        try:
+            self._answer(double, body, auth_error)
+        finally:
+            self._stamp_finished()
+
+    def _stamp_finished(self):
+        # Before the answer's bytes go out, so that a client's next request always arrives after it.
+        recorded = getattr(self, "_recorded", None)
+        if recorded is not None and recorded.finished is None:
+            recorded.finished = time.monotonic()
+
+    def _answer(self, double, body, auth_error):
+        scripted = double.next_reply(body)
         if scripted is not None:
             self._send_scripted(scripted, body)
         elif self.path == ADMIN_PATH and auth_error is not None:
@@ -672,6 +697,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(payload)))
         # The head and the body in one write.
         self._headers_buffer.append(b"\r\n" + (payload if cut is None else payload[:cut]))
+        self._stamp_finished()
         self.flush_headers()
 
 
@@ -740,19 +766,22 @@ class GatewayDouble:
         self.stop()
 
     def script(self, *replies: Reply, times: int | None = 1):
-        """Answers the next requests with `replies`, in order, each `times` times (None: for ever)."""
+        """Answers the next requests with `replies`, in order, each `times` times (None: for ever).
+        A reply with `when` waits for a request whose body holds that text."""
         with self._lock:
             self._replies.extend([reply, times] for reply in replies)
 
-    def next_reply(self) -> Reply | None:
+    def next_reply(self, body: bytes = b"") -> Reply | None:
         with self._lock:
-            if not self._replies:
+            for index, entry in enumerate(self._replies):
+                if entry[0].when is None or entry[0].when.encode() in body:
+                    break
+            else:
                 return None
-            entry = self._replies[0]
             if entry[1] is not None:
                 entry[1] -= 1
                 if entry[1] == 0:
-                    self._replies.popleft()
+                    del self._replies[index]
             return entry[0]
 
     def count_connection(self):

@@ -42,7 +42,7 @@ CASES = [
     ("admin-cli plan --out ", None),
     ("admin-cli apply ", None),
     ("admin-cli apply --plan ", None),
-    ("admin-cli apply --", ["--allow", "--force", "--help", "--plan", "--prune", "--show-kept", "--skip-missing",
+    ("admin-cli apply --", ["--allow", "--force", "--help", "--parallelism", "--plan", "--prune", "--show-kept", "--skip-missing",
                             "--target", "--yes"]),
     # Reports: fixed values, a comma-separated list item by item, saved reports as files.
     ("admin-cli report ", ["access", "diff", "help", "hygiene"]),
