@@ -5,6 +5,8 @@
 #include "cli/context_confirm.hpp"
 #include "cli/doctor.hpp"
 #include "cli/fleet_run.hpp"
+#include "cli/journal_setup.hpp"
+#include "cli/offboard.hpp"
 #include "cli/password_prompt.hpp"
 #include "cli/password_stdin.hpp"
 #include "cli/report_commands.hpp"
@@ -97,6 +99,9 @@ std::string call_gateway(const Args& args, const AdminCommand& command, boost::a
     Run run = build_run(args, io);
     confirm_context_change(args, run.configuration.config.url);
     AdminApi api{run.client};
+    // Only the commands that change something write to the journal.
+    const auto journal = changes_gateway(args.command) ? open_journal(args, run) : nullptr;
+    api.observe_changes(journal.get());
     return call(api, args, command);
 }
 
@@ -117,6 +122,10 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
                           [&](const ApplyCommand& command) {
                               confirm_context_change(args, load_run_configuration(args).config.url);
                               return run_apply(args, command, io);
+                          },
+                          [&](const OffboardCommand& command) {
+                              confirm_context_change(args, load_run_configuration(args).config.url);
+                              return run_offboard(args, command, io);
                           },
                           [&](const ReportAccessCommand& c) { return run_report_access(args, c, io); },
                           [&](const ReportHygieneCommand& c) { return run_report_hygiene(args, c, io); },

@@ -44,6 +44,7 @@ struct Run {
     LoadedConfiguration configuration;
     bool signs = false;  // a key was loaded; without one, admin calls are refused before sending
     RpcClient client;
+    std::optional<p256::UncompressedPoint> public_point;  // the loaded key's, for the journal
 };
 
 // The steps, in the order build_run takes them.

@@ -1,4 +1,5 @@
 #include "cli/action_run.hpp"
+#include "cli/journal_setup.hpp"
 #include "cli/run_setup.hpp"
 #include "cli/state_commands.hpp"
 #include "cli/state_confirm.hpp"
@@ -53,6 +54,8 @@ CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::
     const PlanView view{command.scope.show_kept};
     Run run = build_run(args, io);
     AdminApi api{run.client};
+    const auto journal = open_journal(args, run);
+    api.observe_changes(journal.get());
     const Plan plan = compute_plan(fetch_live_state(api), file.desired, options);
     refuse_guarded(plan);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan, view)};
@@ -71,6 +74,8 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
     if (saved.url != run.configuration.config.url)
         throw CoreError::failed("the saved plan is stale: it was made for another gateway");
     AdminApi api{run.client};
+    const auto journal = open_journal(args, run, saved_plan_actions_hash(saved));
+    api.observe_changes(journal.get());
     const LiveState live = fetch_live_state(api);
     Plan plan;
     plan.fingerprint = live_fingerprint(live);

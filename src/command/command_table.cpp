@@ -143,6 +143,18 @@ constexpr OptionEntry kIssueTokenOptions[] = {
     kYes,
 };
 
+constexpr PositionalEntry kUsers[] = {
+    {.value_name = "USER", .summary = "name of a user", .kind = OperandKind::User, .repeated = true}};
+constexpr OptionEntry kOffboardOptions[] = {
+    {.long_name = "keep",
+     .help = "Keep the accounts, locked, instead of deleting them",
+     .summary = "Keep each account, locked: a regular user first gets a random password nobody is shown; a service "
+                "user keeps none"},
+    {.long_name = "yes",
+     .help = "Do not ask before changing",
+     .summary = "Offboard without asking, and without typing a confirm context's name"},
+};
+
 constexpr OptionEntry kPrune = {.long_name = "prune",
                                 .help = "Delete what the file's [prune] table names and the file does not keep",
                                 .summary =
@@ -388,6 +400,16 @@ constexpr CommandEntry kCommands[] = {
              return Command{IssueAppTokenCommand{v.text("user"), v.list("app"), v.days("exp")}};
          },
      .formats = kTokenFormats},
+    {.path = "user offboard",
+     .summary = "Take users' access away: sessions, groups, then the account",
+     .description = "Invalidates each user's sessions, removes them from every group and deletes the account "
+                    "(with --keep: locks it instead), after showing the steps and asking",
+     .positionals = kUsers,
+     .options = kOffboardOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{OffboardCommand{v.list("USER"), v.flag("keep"), v.flag("yes")}};
+         }},
     {.path = "version",
      .summary = "Print the program's version",
      .build = [](const CommandValues&) { return Command{VersionCommand{}}; }},
