@@ -5,6 +5,7 @@
 #include "cli/context_confirm.hpp"
 #include "cli/doctor.hpp"
 #include "cli/fleet_run.hpp"
+#include "cli/history.hpp"
 #include "cli/journal_setup.hpp"
 #include "cli/offboard.hpp"
 #include "cli/password_prompt.hpp"
@@ -123,6 +124,8 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
                               confirm_context_change(args, load_run_configuration(args).config.url);
                               return run_apply(args, command, io);
                           },
+                          // The journal is this host's, whatever gateway its lines name.
+                          [&](const HistoryCommand& command) { return run_history(args, command); },
                           [&](const OffboardCommand& command) {
                               confirm_context_change(args, load_run_configuration(args).config.url);
                               return run_offboard(args, command, io);
@@ -139,8 +142,9 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
 }  // namespace
 
 CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
-    // The version reads no file, the settings file included.
-    if (std::holds_alternative<VersionCommand>(args.command)) return execute_for_target(args, io);
+    // The version reads no file, the settings file included; the history reads only the journal.
+    if (std::holds_alternative<VersionCommand>(args.command) || std::holds_alternative<HistoryCommand>(args.command))
+        return execute_for_target(args, io);
     const ChosenTargets chosen = choose_targets(args, process_choice_environment());
     if (!chosen.fleet) return execute_for_target(chosen.runs.front(), io);
     // A change, or a plan whose status and saved file are one gateway's, goes to one context at a

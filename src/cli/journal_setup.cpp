@@ -81,7 +81,7 @@ std::optional<JournalTarget> journal_target(const JournalEnvironment& environmen
     const JournalSettings settings = journal_settings(environment);
     if (named.empty() && !settings.enabled) return std::nullopt;
     JournalTarget target;
-    target.path = !named.empty() ? std::string{named}
+    target.path = !named.empty()  ? std::string{named}
                   : settings.path ? *settings.path
                                   : default_journal_path(environment.xdg_state_home, environment.home);
     if (settings.syslog) target.syslog_socket = settings.syslog_socket.value_or(kDefaultSyslogSocket);
@@ -93,7 +93,7 @@ std::unique_ptr<JournalRecorder> open_journal(const Args& args, const Run& run, 
     std::optional<JournalTarget> target = journal_target(process_journal_environment());
     if (!target) return nullptr;
     JournalRunFacts facts{
-        .run = random_hex(16),
+        .run = random_hex(8),
         .os_user = operating_system_user(),
         .host = host_name(),
         .key = run.public_point ? std::optional<std::string>{key_fingerprint(*run.public_point)} : std::nullopt,

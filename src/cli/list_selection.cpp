@@ -19,6 +19,7 @@ ListedCommand listed_command(const Args& args) {
     if (const auto* c = std::get_if<ListUsersCommand>(&args.command)) return {"user list", &c->list};
     if (const auto* c = std::get_if<ListGroupsCommand>(&args.command)) return {"group list", &c->list};
     if (const auto* c = std::get_if<ListAppsCommand>(&args.command)) return {"app list", &c->list};
+    if (const auto* c = std::get_if<HistoryCommand>(&args.command)) return {"history", &c->list};
     return {};
 }
 

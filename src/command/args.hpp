@@ -96,6 +96,16 @@ struct OffboardCommand {
     friend bool operator==(const OffboardCommand&, const OffboardCommand&) = default;
 };
 
+// The journal's changes, narrowed; every filter left out takes all.
+struct HistoryCommand {
+    std::optional<std::string> since;  // a duration text: changes this recent
+    std::optional<std::string> user;
+    std::optional<std::string> group;
+    std::optional<std::string> run;
+    ListOptions list;
+    friend bool operator==(const HistoryCommand&, const HistoryCommand&) = default;
+};
+
 struct CheckConfigCommand {
     friend bool operator==(const CheckConfigCommand&, const CheckConfigCommand&) = default;
 };
@@ -162,7 +172,7 @@ using Command =
                  DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
                  CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand, IssueAppTokenCommand,
                  CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand, ApplyCommand, ReportAccessCommand,
-                 ReportHygieneCommand, ReportDiffCommand, OffboardCommand>;
+                 ReportHygieneCommand, ReportDiffCommand, OffboardCommand, HistoryCommand>;
 
 // The gateway a run talks to when it comes from a named context rather than from -c. The parser
 // leaves it empty; the run fills it in once it has chosen the context.

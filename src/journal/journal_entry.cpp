@@ -20,9 +20,17 @@ std::optional<std::string> text_member(const Json& object, const char* name) {
 std::string journal_line(const JournalEntry& entry) {
     const JournalRunFacts& facts = entry.facts;
     Json line{
-        {"time", entry.time},       {"event", entry.event}, {"run", facts.run},       {"change", entry.change},
-        {"os_user", facts.os_user}, {"host", facts.host},   {"url", facts.url},       {"command", facts.command},
-        {"method", entry.method},   {"params", entry.params}, {"key", facts.key ? Json(*facts.key) : Json(nullptr)},
+        {"time", entry.time},
+        {"event", entry.event},
+        {"run", facts.run},
+        {"change", entry.change},
+        {"os_user", facts.os_user},
+        {"host", facts.host},
+        {"url", facts.url},
+        {"command", facts.command},
+        {"method", entry.method},
+        {"params", entry.params},
+        {"key", facts.key ? Json(*facts.key) : Json(nullptr)},
         {"context", facts.context.empty() ? Json(nullptr) : Json(facts.context)},
     };
     if (facts.plan) line["plan"] = *facts.plan;

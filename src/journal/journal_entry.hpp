@@ -15,20 +15,20 @@ namespace admin_cli {
 
 // What every line of one run carries.
 struct JournalRunFacts {
-    std::string run;                 // shared by all lines of one run
-    std::string os_user;             // the operating-system user
+    std::string run;      // shared by all lines of one run
+    std::string os_user;  // the operating-system user
     std::string host;
-    std::optional<std::string> key;  // the admin key's fingerprint; none without a key
-    std::string url;                 // the gateway's, credentials masked
-    std::string context;             // empty: no named context
-    std::string command;             // "user offboard", "apply", ...
+    std::optional<std::string> key;   // the admin key's fingerprint; none without a key
+    std::string url;                  // the gateway's, credentials masked
+    std::string context;              // empty: no named context
+    std::string command;              // "user offboard", "apply", ...
     std::optional<std::string> plan;  // for a saved plan: its hash of its actions
 };
 
 struct JournalEntry {
     JournalRunFacts facts;
-    std::string time;  // UTC with milliseconds: "2026-01-02T03:04:05.678Z"
-    std::string event;  // "intent" or "outcome"
+    std::string time;          // UTC with milliseconds: "2026-01-02T03:04:05.678Z"
+    std::string event;         // "intent" or "outcome"
     std::uint64_t change = 0;  // pairs an intent with its outcome within a run
     std::string method;
     nlohmann::json params;

@@ -30,7 +30,7 @@ JournalRecorder::JournalRecorder(JournalTarget target, JournalRunFacts facts, Wa
 void JournalRecorder::warn_once(const std::string& problem) {
     if (warned_.exchange(true)) return;
     warn_("Warning: " + problem +
-          "; the change goes ahead unrecorded (set required = true in the settings file's [journal] table to "
+          "; changes go ahead unrecorded (set required = true in the settings file's [journal] table to "
           "refuse changes instead)\n");
 }
 
@@ -57,8 +57,9 @@ void JournalRecorder::record(const JournalEntry& entry, bool refuse_on_failure) 
 }
 
 std::uint64_t JournalRecorder::before_change(std::string_view method, const nlohmann::json& params) {
-    JournalEntry entry{facts_, utc_millis(clock_()), std::string{kIntent}, next_change_.fetch_add(1),
-                       std::string{method}, params, std::nullopt, std::nullopt};
+    JournalEntry entry{
+        facts_, utc_millis(clock_()), std::string{kIntent}, next_change_.fetch_add(1), std::string{method},
+        params, std::nullopt,         std::nullopt};
     record(entry, target_.required);
     return entry.change;
 }
@@ -66,15 +67,15 @@ std::uint64_t JournalRecorder::before_change(std::string_view method, const nloh
 void JournalRecorder::after_change(std::uint64_t change, std::string_view method, const nlohmann::json& params,
                                    ChangeFate fate, const CoreError* failure) noexcept {
     try {
-        JournalEntry entry{facts_,
-                           utc_millis(clock_()),
-                           std::string{kOutcome},
-                           change,
-                           std::string{method},
-                           params,
-                           std::string{change_fate_name(fate)},
-                           failure != nullptr ? std::optional<std::string>{std::string{kind_name(failure->kind())}}
-                                              : std::nullopt};
+        JournalEntry entry{
+            facts_,
+            utc_millis(clock_()),
+            std::string{kOutcome},
+            change,
+            std::string{method},
+            params,
+            std::string{change_fate_name(fate)},
+            failure != nullptr ? std::optional<std::string>{std::string{kind_name(failure->kind())}} : std::nullopt};
         record(entry, false);
     } catch (...) {
         // The change has happened or not whatever the journal says; its outcome line is lost,

@@ -72,6 +72,10 @@ std::string present_users(const std::vector<UserInfo>& users, const ListPresenta
     return list_text(users, how);
 }
 
+std::string present_history(const std::vector<HistoryRow>& changes, const ListPresentation& how) {
+    return list_text(changes, how);
+}
+
 std::string present_apps(const std::vector<AdminAppView>& apps, bool json) {
     return list_text(apps, plain(json));
 }
@@ -109,6 +113,7 @@ std::span<const FieldInfo> listed_fields(std::string_view command_path) {
     if (command_path == "user list") return kFieldInfos<UserInfo>;
     if (command_path == "group list") return kFieldInfos<GroupInfo>;
     if (command_path == "app list") return kFieldInfos<AdminAppView>;
+    if (command_path == "history") return kFieldInfos<HistoryRow>;
     return {};
 }
 

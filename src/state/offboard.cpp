@@ -14,7 +14,8 @@ namespace {
     std::vector<std::string_view> logins;
     for (const UserInfo& user : live.users) logins.push_back(user.login);
     std::string message = "Unknown user '" + terminal_safe_text(login) + "'";
-    if (const auto near = near_key(login, logins)) message += "; did you mean '" + terminal_safe_text(*near) + "'?";
+    const auto near = near_key(login, logins);
+    message += near ? "; did you mean '" + terminal_safe_text(*near) + "'?" : std::string{"."};
     throw CoreError::failed(message + " Nothing was changed");
 }
 
@@ -43,12 +44,12 @@ OffboardPlan plan_offboarding(const LiveState& live, const std::vector<std::stri
             if (user.kind == UserKind::Reg) plan.actions.push_back({ActionKind::LockUser, {}, user.login});
     for (const OffboardedUser& user : plan.users) plan.actions.push_back({ActionKind::InvalidateUser, {}, user.login});
     for (const OffboardedUser& user : plan.users)
-        for (const std::string& group : user.groups) plan.actions.push_back({ActionKind::RemoveMember, group, user.login});
+        for (const std::string& group : user.groups)
+            plan.actions.push_back({ActionKind::RemoveMember, group, user.login});
     if (!keep)
         for (const OffboardedUser& user : plan.users)
-            plan.actions.push_back({user.kind == UserKind::Reg ? ActionKind::DeleteUser : ActionKind::DeleteServiceUser,
-                                    {},
-                                    user.login});
+            plan.actions.push_back(
+                {user.kind == UserKind::Reg ? ActionKind::DeleteUser : ActionKind::DeleteServiceUser, {}, user.login});
     return plan;
 }
 
