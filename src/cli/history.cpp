@@ -46,7 +46,8 @@ HistoryFilter filter_of(const HistoryCommand& command) {
         // A span longer than the clock reaches back takes every change.
         constexpr std::uint64_t kReach = std::uint64_t{1} << 40;
         if (span.seconds < kReach)
-            filter.since = std::chrono::system_clock::now() - std::chrono::seconds{static_cast<std::int64_t>(span.seconds)} -
+            filter.since = std::chrono::system_clock::now() -
+                           std::chrono::seconds{static_cast<std::int64_t>(span.seconds)} -
                            std::chrono::nanoseconds{span.nanoseconds};
     }
     return filter;

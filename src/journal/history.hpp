@@ -13,8 +13,8 @@ namespace admin_cli {
 
 struct HistoryFilter {
     std::optional<std::chrono::system_clock::time_point> since;  // intents at or after this
-    std::optional<std::string> user;                              // params.user is this
-    std::optional<std::string> group;                             // params.group is this
+    std::optional<std::string> user;                             // params.user is this
+    std::optional<std::string> group;                            // params.group is this
     std::optional<std::string> run;
 };
 

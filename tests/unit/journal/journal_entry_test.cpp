@@ -89,7 +89,8 @@ TEST(KeyFingerprint, IsSha256OfTheSubjectPublicKeyInfoUnpadded) {
         "046b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c2964fe342e2fe1a7f9b8ee7eb4a7c0f9e16"
         "2bce33576b315ececbb6406837bf51f5";
     p256::UncompressedPoint point{};
-    for (std::size_t i = 0; i < point.size(); ++i) point[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    for (std::size_t i = 0; i < point.size(); ++i)
+        point[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     EXPECT_EQ(key_fingerprint(point), "SHA256:XNJS+wzokyQ2+vjM0QQJgbie5K1rn+niorfnGqyyfNM");
 }
 

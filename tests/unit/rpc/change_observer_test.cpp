@@ -43,7 +43,9 @@ struct Told : ChangeObserver {
     void after_change(std::uint64_t change, std::string_view method, const json& params, ChangeFate fate,
                       const CoreError* failure) noexcept override {
         events.push_back("after#" + std::to_string(change) + ' ' + std::string{method} + ' ' + params.dump() + ' ' +
-                         (fate == ChangeFate::Done ? "done" : fate == ChangeFate::Failed ? "failed" : "unknown") +
+                         (fate == ChangeFate::Done     ? "done"
+                          : fate == ChangeFate::Failed ? "failed"
+                                                       : "unknown") +
                          (failure != nullptr ? ' ' + std::string{kind_name(failure->kind())} : ""));
     }
 };
@@ -72,7 +74,8 @@ TEST(ChangeObserver, IsToldOfEveryChangeWithoutSecrets) {
           R"(after#1 admin.user.create {"service":true,"user":"svc"} done)"}},
         {[](AdminApi& api) { api.set_password("bob", SecretString{"hunter2-secret"}); },
          "null",
-         {R"(before admin.user.set_password {"user":"bob"})", R"(after#1 admin.user.set_password {"user":"bob"} done)"}},
+         {R"(before admin.user.set_password {"user":"bob"})",
+          R"(after#1 admin.user.set_password {"user":"bob"} done)"}},
         {[](AdminApi& api) { api.issue_app_token("bob", {"wiki"}, 1); },
          R"({"token":"tok-secret-text","exp":5})",
          {R"(before admin.user.issue_app_token {"apps":["wiki"],"exp":86400,"user":"bob"})",

@@ -24,8 +24,8 @@ LiveState live() {
 std::vector<std::string> steps(const OffboardPlan& plan) {
     std::vector<std::string> out;
     for (const Action& action : plan.actions)
-        out.push_back(std::string{action_kind_name(action.kind)} + ' ' + action.group + (action.group.empty() ? "" : " ") +
-                      action.user);
+        out.push_back(std::string{action_kind_name(action.kind)} + ' ' + action.group +
+                      (action.group.empty() ? "" : " ") + action.user);
     return out;
 }
 
@@ -57,9 +57,9 @@ TEST(Offboard, StepByStepAcrossUsersEachInItsOwnOrder) {
         // Consecutive actions of one kind may be sent together: none repeats a (group, user) pair.
         for (std::size_t i = 1; i < plan.actions.size(); ++i)
             if (plan.actions[i].kind == plan.actions[i - 1].kind) EXPECT_NE(plan.actions[i], plan.actions[i - 1]);
-        for (const Action& action : plan.actions) EXPECT_FALSE(action_kind_planned(action.kind) &&
-                                                               action.kind != ActionKind::RemoveMember &&
-                                                               action.kind != ActionKind::DeleteServiceUser);
+        for (const Action& action : plan.actions)
+            EXPECT_FALSE(action_kind_planned(action.kind) && action.kind != ActionKind::RemoveMember &&
+                         action.kind != ActionKind::DeleteServiceUser);
     }
 }
 
