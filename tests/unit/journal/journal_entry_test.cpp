@@ -42,7 +42,9 @@ TEST(JournalLine, IsOneJsonLineWithEveryFact) {
         {"a name that is not UTF-8 or holds a line feed stays on one line",
          {facts(), "t", "intent", 2, "admin.user.delete", json{{"user", "a\nb\xff"}}, {}, {}},
          R"({"change":2,"command":"user offboard","context":"prod","event":"intent","host":"bastion",)"
-         R"("key":"SHA256:abc","method":"admin.user.delete","os_user":"ops","params":{"user":"a\nb\ufffd"},)"
+         R"("key":"SHA256:abc","method":"admin.user.delete","os_user":"ops","params":{"user":"a\nb)"
+         "\xEF\xBF\xBD"
+         R"("},)"
          R"("run":"r1","time":"t","url":"https://***@gw.example"})"},
     };
     for (const auto& c : cases) {

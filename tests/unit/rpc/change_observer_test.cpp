@@ -31,6 +31,8 @@ class WireTransport : public HttpTransport {
     Wire& wire_;
 };
 
+void no_sign(HttpRequest&) {}
+
 // What an observer is told, as one line per event.
 struct Told : ChangeObserver {
     std::vector<std::string> events;
@@ -85,7 +87,7 @@ TEST(ChangeObserver, IsToldOfEveryChangeWithoutSecrets) {
     for (const auto& c : cases) {
         Wire wire;
         wire.reply.body = std::string(R"({"jsonrpc":"2.0","id":1,"result":)") + c.result + "}";
-        RpcClient client{"http://gw", std::make_unique<WireTransport>(wire), {}};
+        RpcClient client{"http://gw", std::make_unique<WireTransport>(wire), no_sign};
         Told told;
         AdminApi api{client};
         api.observe_changes(&told);
@@ -99,11 +101,11 @@ TEST(ChangeObserver, IsToldOfEveryChangeWithoutSecrets) {
 
 TEST(ChangeObserver, RefusalSendsNothingAndFailuresCarryTheirKind) {
     Wire wire;
-    RpcClient client{"http://gw", std::make_unique<WireTransport>(wire), {}};
+    RpcClient client{"http://gw", std::make_unique<WireTransport>(wire), no_sign};
     Told told;
     AdminApi api{client};
     // A copy over another connection keeps the observer.
-    RpcClient other{"http://gw", std::make_unique<WireTransport>(wire), {}};
+    RpcClient other{"http://gw", std::make_unique<WireTransport>(wire), no_sign};
     api.observe_changes(&told);
     AdminApi copy = api.on_client(other);
 
