@@ -9,22 +9,6 @@
 #include "state/offboard.hpp"
 
 namespace admin_cli {
-namespace {
-
-constexpr std::string_view kQuestion = "Make these changes? Only 'yes' goes on: ";
-
-void ask_operator(const std::string& shown) {
-    switch (confirm_on_terminal(shown, kQuestion)) {
-    case Confirmation::Yes:
-        return;
-    case Confirmation::No:
-        throw CoreError::failed("offboard cancelled; nothing was changed");
-    case Confirmation::NoTerminal:
-        throw CoreError::failed("no terminal to ask on; nothing was changed (give --yes to offboard without asking)");
-    }
-}
-
-}  // namespace
 
 CommandOutcome run_offboard(const Args& args, const OffboardCommand& command, boost::asio::io_context& io) {
     return with_json_failures(args, [&] {
@@ -36,7 +20,7 @@ CommandOutcome run_offboard(const Args& args, const OffboardCommand& command, bo
         const OffboardPlan plan = plan_offboarding(live, command.users, command.keep);
         const std::string shown = offboard_text(plan, command.keep);
         if (!command.yes) {
-            ask_operator(shown);
+            ask_before_changes(shown, "offboard");
             // The steps were worked out from what the gateway held before the question.
             if (live_fingerprint(fetch_live_state(api)) != live_fingerprint(live))
                 throw CoreError::failed(

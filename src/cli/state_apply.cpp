@@ -12,22 +12,13 @@
 namespace admin_cli {
 namespace {
 
-constexpr std::string_view kQuestion = "Make these changes? Only 'yes' goes on: ";
-
 void refuse_guarded(const Plan& plan) {
     if (!plan.guards.empty()) throw PlanGuarded("nothing was changed:", plan.guards);
 }
 
 // Goes on only on "yes" typed at the terminal; anything else ends the run before any change.
 void ask_operator(const Plan& plan, const PlanView& view) {
-    switch (confirm_on_terminal(plan_text(plan, view), kQuestion)) {
-    case Confirmation::Yes:
-        return;
-    case Confirmation::No:
-        throw CoreError::failed("apply cancelled; nothing was changed");
-    case Confirmation::NoTerminal:
-        throw CoreError::failed("no terminal to ask on; nothing was changed (give --yes to apply without asking)");
-    }
+    ask_before_changes(plan_text(plan, view), "apply");
 }
 
 // The plan was made from what the gateway held before the question; a change made meanwhile

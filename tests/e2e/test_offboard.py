@@ -3,10 +3,8 @@ gateway afterwards, the password that --keep sets and nobody sees, and the accou
 that fails partway, as apply gives it."""
 import json
 
-from conftest import run
-from gateway_double import Reply, RpcFault  # noqa: F401 - Reply builds the scripted failures
-from support_state import QUESTION, answer_on_terminal, state_gateway  # noqa: F401 - a fixture
-from support_present import client_config
+from gateway_double import Reply
+from support_state import QUESTION, answer_on_terminal, cli, config, state_gateway  # noqa: F401 - fixtures
 
 import pytest
 
@@ -17,15 +15,6 @@ def gateway(state_gateway):
     state_gateway.add_user("bob", groups=["dev"])
     state_gateway.add_user("robot", kind="svc", groups=["ops"])
     return state_gateway
-
-
-@pytest.fixture
-def cli(tmp_path, gateway, admin_key_file):
-    config = client_config(tmp_path, gateway.url, admin_key_file)
-
-    def invoke(*args, **kwargs):
-        return run(["-c", str(config), *args], **kwargs)
-    return invoke
 
 
 def users_and_groups(gateway):
@@ -130,8 +119,7 @@ def test_a_failure_at_the_second_step_is_accounted_for_as_apply_does(cli, gatewa
     assert "bob" in gateway.store.users
 
 
-def test_it_asks_on_the_terminal_as_apply_does(tmp_path, gateway, admin_key_file):
-    config = client_config(tmp_path, gateway.url, admin_key_file)
+def test_it_asks_on_the_terminal_as_apply_does(gateway, config):
     status, stdout, _, terminal = answer_on_terminal(["-c", str(config), "user", "offboard", "bob"], b"no\n")
     assert (status, stdout) == (1, "")
     assert b"- user bob (regular), in 1 group: dev\r\n" in terminal and QUESTION in terminal
