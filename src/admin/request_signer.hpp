@@ -26,6 +26,7 @@ class RequestSigner {
     void sign_request(HttpRequest& request) const;
     void sign_request(HttpRequest& request, std::chrono::system_clock::time_point now) const;
 
+    const AdminKey& key() const noexcept { return key_; }
     // Base64 of SHA-256 over the compressed public point; 44 characters.
     const std::string& key_id() const noexcept { return key_id_; }
     // `("date" "content-digest");created=...;alg="ecdsa-p256-sha256";keyid="..."`

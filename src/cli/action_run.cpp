@@ -53,7 +53,8 @@ CommandOutcome run_and_report(const Args& args, AdminApi& api, const std::vector
         lines_lost = progress.lines_lost();
         std::optional<std::string> reason = stop.reason();
         if (!reason && lines_lost) reason = "standard output closed";
-        if (reason) progress.note("apply stopped (" + *reason + "): nothing more was sent; " + text.after_stop);
+        if (reason)
+            progress.note(text.command + " stopped (" + *reason + "): nothing more was sent; " + text.after_stop);
         streamed = progress.written();
     }
     const bool all_done =

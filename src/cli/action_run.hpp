@@ -29,6 +29,8 @@ struct ActionRunText {
     // Printed on standard output before the first change's line (the plan, unless the operator
     // already saw it on the terminal); empty with -j.
     std::string shown_first;
+    // The command the note after a stop names.
+    std::string command = "apply";
     // What the note after a stop tells the operator to do next.
     std::string after_stop = "run apply again to plan the rest anew";
 };

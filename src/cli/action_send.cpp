@@ -2,6 +2,7 @@
 
 #include "cli/overload_wait.hpp"
 #include "core/log.hpp"
+#include "core/random_secret.hpp"
 #include "core/secret.hpp"
 #include "http/http_transport.hpp"
 
@@ -28,6 +29,18 @@ void send_action(AdminApi& api, const Action& action) {
         return;
     case ActionKind::DeleteGroup:
         api.delete_group(action.group);
+        return;
+    case ActionKind::LockUser: {
+        // Made here and wiped on return: the password is in no action, no line and no journal.
+        const SecretString password = random_password();
+        api.set_password(action.user, password);
+        return;
+    }
+    case ActionKind::InvalidateUser:
+        api.invalidate(action.user);
+        return;
+    case ActionKind::DeleteUser:
+        api.delete_user(action.user);
         return;
     }
 }

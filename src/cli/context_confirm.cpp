@@ -10,7 +10,7 @@ namespace admin_cli {
 bool changes_gateway(const Command& command) {
     return is_one_of<CreateGroupCommand, DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand,
                      CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand, IssueAppTokenCommand,
-                     ApplyCommand>(command);
+                     ApplyCommand, OffboardCommand>(command);
 }
 
 void confirm_context_change(const Args& args, const std::string& url) {

@@ -7,6 +7,9 @@
 #include "cli/fleet_apply.hpp"
 #include "cli/fleet_form.hpp"
 #include "cli/fleet_run.hpp"
+#include "cli/history.hpp"
+#include "cli/journal_setup.hpp"
+#include "cli/offboard.hpp"
 #include "cli/password_prompt.hpp"
 #include "cli/password_stdin.hpp"
 #include "cli/report_commands.hpp"
@@ -99,6 +102,9 @@ std::string call_gateway(const Args& args, const AdminCommand& command, boost::a
     Run run = build_run(args, io);
     confirm_context_change(args, run.configuration.config.url);
     AdminApi api{run.client};
+    // Only the commands that change something write to the journal.
+    const auto journal = changes_gateway(args.command) ? open_journal(args, run) : nullptr;
+    api.observe_changes(journal.get());
     return call(api, args, command);
 }
 
@@ -120,6 +126,12 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
                               confirm_context_change(args, load_run_configuration(args).config.url);
                               return run_apply(args, command, io);
                           },
+                          // The journal is this host's, whatever gateway its lines name.
+                          [&](const HistoryCommand& command) { return run_history(args, command); },
+                          [&](const OffboardCommand& command) {
+                              confirm_context_change(args, load_run_configuration(args).config.url);
+                              return run_offboard(args, command, io);
+                          },
                           [&](const ReportAccessCommand& c) { return run_report_access(args, c, io); },
                           [&](const ReportHygieneCommand& c) { return run_report_hygiene(args, c, io); },
                           [&](const ReportDiffCommand& c) { return run_report_diff(args, c, io); },
@@ -132,8 +144,9 @@ CommandOutcome execute_for_target(const Args& args, boost::asio::io_context& io)
 }  // namespace
 
 CommandOutcome execute_command(const Args& args, boost::asio::io_context& io) {
-    // The version reads no file, the settings file included.
-    if (std::holds_alternative<VersionCommand>(args.command)) return execute_for_target(args, io);
+    // The version reads no file, the settings file included; the history reads only the journal.
+    if (std::holds_alternative<VersionCommand>(args.command) || std::holds_alternative<HistoryCommand>(args.command))
+        return execute_for_target(args, io);
     ChosenTargets chosen = choose_targets(args, process_choice_environment());
     if (!chosen.fleet) return execute_for_target(chosen.runs.front(), io);
     check_runs_across_contexts(args);

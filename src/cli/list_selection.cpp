@@ -22,6 +22,7 @@ ListedCommand listed_command(const Args& args) {
     if (const auto* c = std::get_if<ReportAccessCommand>(&args.command)) return {"report access", &c->list};
     if (const auto* c = std::get_if<ReportHygieneCommand>(&args.command)) return {"report hygiene", &c->list};
     if (const auto* c = std::get_if<ReportDiffCommand>(&args.command)) return {"report diff", &c->list};
+    if (const auto* c = std::get_if<HistoryCommand>(&args.command)) return {"history", &c->list};
     return {};
 }
 

@@ -87,11 +87,13 @@ Run build_run(const Args& args, boost::asio::io_context& io) {
 Run build_run(LoadedConfiguration configuration, boost::asio::io_context& io, const RunOptions& options) {
     std::optional<RequestSigner> signer = load_run_key(configuration.config, options.key_access);
     const bool signs = signer.has_value();
+    std::optional<p256::UncompressedPoint> public_point;
+    if (signer) public_point = signer->key().public_point();
     const TransportOptions transport_options{
         .timeout_cap = options.timeout_cap, .trace = nullptr, .proxies = std::nullopt, .ca_file = options.ca_file};
     std::unique_ptr<HttpTransport> transport = make_run_transport(io, configuration.config, transport_options);
     RpcClient client = make_run_client(configuration.config, std::move(transport), std::move(signer));
-    return Run{std::move(configuration), signs, std::move(client), options};
+    return Run{std::move(configuration), signs, std::move(client), options, public_point};
 }
 
 RpcClient open_another_client(Run& run, boost::asio::io_context& io, std::string connection) {

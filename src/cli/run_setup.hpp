@@ -45,6 +45,7 @@ struct Run {
     bool signs = false;  // a key was loaded; without one, admin calls are refused before sending
     RpcClient client;
     RunOptions options = {};  // what built it, for any further connection
+    std::optional<p256::UncompressedPoint> public_point;  // the loaded key's, for the journal
 };
 
 // One more client for `run`, on a connection of its own driven by `io`: the same configuration,

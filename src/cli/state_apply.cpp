@@ -1,4 +1,5 @@
 #include "cli/action_run.hpp"
+#include "cli/journal_setup.hpp"
 #include "cli/run_setup.hpp"
 #include "cli/state_apply.hpp"
 #include "cli/state_commands.hpp"
@@ -12,22 +13,13 @@
 namespace admin_cli {
 namespace {
 
-constexpr std::string_view kQuestion = "Make these changes? Only 'yes' goes on: ";
-
 void refuse_guarded(const Plan& plan) {
     if (!plan.guards.empty()) throw PlanGuarded("nothing was changed:", plan.guards);
 }
 
 // Goes on only on "yes" typed at the terminal; anything else ends the run before any change.
 void ask_operator(const Plan& plan, const PlanView& view) {
-    switch (confirm_on_terminal(plan_text(plan, view), kQuestion)) {
-    case Confirmation::Yes:
-        return;
-    case Confirmation::No:
-        throw CoreError::failed("apply cancelled; nothing was changed");
-    case Confirmation::NoTerminal:
-        throw CoreError::failed("no terminal to ask on; nothing was changed (give --yes to apply without asking)");
-    }
+    ask_before_changes(plan_text(plan, view), "apply");
 }
 
 // Standard output carries the plan before the outcome, unless the operator already saw it on
@@ -44,6 +36,8 @@ CommandOutcome apply_file(const Args& args, const ApplyCommand& command, boost::
     const PlanView view{command.scope.show_kept};
     Run run = build_run(args, io);
     AdminApi api{run.client};
+    const auto journal = open_journal(args, run);
+    api.observe_changes(journal.get());
     const Plan plan = plan_state_apply(api, file, command);
     if (plan.actions.empty()) return CommandOutcome{args.json ? plan_json(plan) : plan_text(plan, view)};
     if (!command.yes) {
@@ -61,6 +55,8 @@ CommandOutcome apply_saved(const Args& args, const ApplyCommand& command, boost:
     if (saved.url != run.configuration.config.url)
         throw CoreError::failed("the saved plan is stale: it was made for another gateway");
     AdminApi api{run.client};
+    const auto journal = open_journal(args, run, saved_plan_actions_hash(saved));
+    api.observe_changes(journal.get());
     const LiveState live = fetch_live_state(api);
     Plan plan;
     plan.fingerprint = live_fingerprint(live);

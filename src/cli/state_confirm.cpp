@@ -1,5 +1,6 @@
 #include "cli/state_confirm.hpp"
 
+#include "core/error.hpp"
 #include "core/file_descriptor.hpp"
 
 #include <cerrno>
@@ -42,6 +43,19 @@ Confirmation confirm_on_terminal(std::string_view shown, std::string_view questi
     if (!read_answer(terminal.get(), answer)) return Confirmation::No;
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
     return answer == expected ? Confirmation::Yes : Confirmation::No;
+}
+
+void ask_before_changes(std::string_view shown, std::string_view command) {
+    const std::string name{command};
+    switch (confirm_on_terminal(shown, "Make these changes? Only 'yes' goes on: ")) {
+    case Confirmation::Yes:
+        return;
+    case Confirmation::No:
+        throw CoreError::failed(name + " cancelled; nothing was changed");
+    case Confirmation::NoTerminal:
+        break;
+    }
+    throw CoreError::failed("no terminal to ask on; nothing was changed (give --yes to " + name + " without asking)");
 }
 
 }  // namespace admin_cli

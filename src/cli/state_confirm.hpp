@@ -16,4 +16,9 @@ enum class Confirmation {
 // Fails with Io for a terminal that opens but cannot be written or read.
 Confirmation confirm_on_terminal(std::string_view shown, std::string_view question, std::string_view expected = "yes");
 
+// The question before a list of changes: shows `shown`, asks "Make these changes? Only 'yes'
+// goes on: " and returns on "yes". Fails with Failed, naming `command` ("apply"), when the
+// answer is anything else or there is no terminal: nothing was changed.
+void ask_before_changes(std::string_view shown, std::string_view command);
+
 }  // namespace admin_cli

@@ -89,6 +89,24 @@ struct IssueAppTokenCommand {
     friend bool operator==(const IssueAppTokenCommand&, const IssueAppTokenCommand&) = default;
 };
 
+// Takes people's access away in one run: the users, and whether their accounts stay, locked.
+struct OffboardCommand {
+    std::vector<std::string> users;  // as given, at least one
+    bool keep = false;
+    bool yes = false;
+    friend bool operator==(const OffboardCommand&, const OffboardCommand&) = default;
+};
+
+// The journal's changes, narrowed; every filter left out takes all.
+struct HistoryCommand {
+    std::optional<std::string> since;  // a duration text: changes this recent
+    std::optional<std::string> user;
+    std::optional<std::string> group;
+    std::optional<std::string> run;
+    ListOptions list;
+    friend bool operator==(const HistoryCommand&, const HistoryCommand&) = default;
+};
+
 struct CheckConfigCommand {
     friend bool operator==(const CheckConfigCommand&, const CheckConfigCommand&) = default;
 };
@@ -159,11 +177,12 @@ struct ReportDiffCommand {
     friend bool operator==(const ReportDiffCommand&, const ReportDiffCommand&) = default;
 };
 
-using Command = std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
-                             DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
-                             CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand,
-                             IssueAppTokenCommand, CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand,
-                             ApplyCommand, ReportAccessCommand, ReportHygieneCommand, ReportDiffCommand>;
+using Command =
+    std::variant<TestCommand, VersionCommand, ListAppsCommand, ListGroupsCommand, CreateGroupCommand,
+                 DeleteGroupCommand, AddUserToGroupCommand, RemoveUserFromGroupCommand, ListUsersCommand,
+                 CreateUserCommand, DeleteUserCommand, SetPasswordCommand, InvalidateCommand, IssueAppTokenCommand,
+                 CheckConfigCommand, DoctorCommand, ExportCommand, PlanCommand, ApplyCommand, ReportAccessCommand,
+                 ReportHygieneCommand, ReportDiffCommand, OffboardCommand, HistoryCommand>;
 
 // The gateway a run talks to when it comes from a named context rather than from -c. The parser
 // leaves it empty; the run fills it in once it has chosen the context.

@@ -130,6 +130,7 @@ class CommandTree {
             const std::string name{positional.value_name};
             CLI::Option* added = command.app->add_option(name)->type_name(name);
             if (positional.unless.empty() && !positional.optional) added->required();
+            if (positional.repeated) added->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args();
             command.positionals.push_back(added);
         }
         for (const OptionEntry& option : entry.options) command.options.push_back(add_option(*command.app, option));

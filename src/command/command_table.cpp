@@ -4,6 +4,7 @@
 #include "core/finding_kinds.hpp"
 
 #include <algorithm>
+#include <array>
 
 // g++ 12 warns about every member a designated initializer leaves to its default, which is the
 // point of writing the table this way.
@@ -147,6 +148,51 @@ constexpr OptionEntry kIssueTokenOptions[] = {
      .kind = OperandKind::Days},
     kYes,
 };
+
+constexpr PositionalEntry kUsers[] = {
+    {.value_name = "USER", .summary = "name of a user", .kind = OperandKind::User, .repeated = true}};
+constexpr OptionEntry kOffboardOptions[] = {
+    {.long_name = "keep",
+     .help = "Keep the accounts, locked, instead of deleting them",
+     .summary = "Keep each account, locked: a regular user first gets a random password nobody is shown; a service "
+                "user keeps none"},
+    {.long_name = "yes",
+     .help = "Do not ask before changing",
+     .summary = "Offboard without asking, and without typing a confirm context's name"},
+};
+
+constexpr OptionEntry kHistoryFilters[] = {
+    {.long_name = "since",
+     .value_name = "DURATION",
+     .arity = Arity::One,
+     .help = "Only changes made within this long, such as 7d or 12h",
+     .summary = "Only the changes whose intent was recorded within this long before now, such as 7d or 12h"},
+    {.long_name = "user",
+     .value_name = "USER",
+     .arity = Arity::One,
+     .help = "Only changes to this user",
+     .summary = "Only the changes whose params name this user",
+     .kind = OperandKind::User},
+    {.long_name = "group",
+     .value_name = "GROUP",
+     .arity = Arity::One,
+     .help = "Only changes to this group",
+     .summary = "Only the changes whose params name this group",
+     .kind = OperandKind::Group},
+    {.long_name = "run",
+     .value_name = "ID",
+     .arity = Arity::One,
+     .help = "Only the changes of this run",
+     .summary = "Only the changes of the run with this identifier"},
+};
+// The filters, then what every list command takes.
+constexpr auto kHistoryOptions = [] {
+    std::array<OptionEntry, std::size(kHistoryFilters) + std::size(kListOptions)> all{};
+    std::size_t at = 0;
+    for (const OptionEntry& option : kHistoryFilters) all[at++] = option;
+    for (const OptionEntry& option : kListOptions) all[at++] = option;
+    return all;
+}();
 
 constexpr OptionEntry kPrune = {.long_name = "prune",
                                 .help = "Delete what the file's [prune] table names and the file does not keep",
@@ -410,6 +456,27 @@ constexpr CommandEntry kCommands[] = {
              return Command{IssueAppTokenCommand{v.text("user"), v.list("app"), v.days("exp")}};
          },
      .formats = kTokenFormats},
+    {.path = "user offboard",
+     .summary = "Take users' access away: sessions, groups, then the account",
+     .description = "Invalidates each user's sessions, removes them from every group and deletes the account "
+                    "(with --keep: locks it instead), after showing the steps and asking",
+     .positionals = kUsers,
+     .options = kOffboardOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{OffboardCommand{v.list("USER"), v.flag("keep"), v.flag("yes")}};
+         }},
+    {.path = "history",
+     .summary = "List the changes the journal recorded, with their outcome",
+     .description = "Reads the journal of changes this host's runs made: one row per change, its outcome or "
+                    "\"no outcome recorded\"",
+     .options = kHistoryOptions,
+     .build =
+         [](const CommandValues& v) {
+             return Command{HistoryCommand{optional_text(v, "since"), optional_text(v, "user"),
+                                           optional_text(v, "group"), optional_text(v, "run"), list_options(v)}};
+         },
+     .formats = kAllFormats},
     {.path = "version",
      .summary = "Print the program's version",
      .build = [](const CommandValues&) { return Command{VersionCommand{}}; }},

@@ -72,6 +72,7 @@ struct PositionalEntry {
     // argument is neither needed nor allowed; without it, it is required. Empty: always required.
     std::string_view unless;
     bool optional = false;  // may be left out (only the last positional)
+    bool repeated = false;  // takes one or more words (only the last positional)
 };
 
 // The values one parse gave to the chosen command, by option long name or positional value name.

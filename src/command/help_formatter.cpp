@@ -99,6 +99,7 @@ std::string usage_line(const CLI::App& app) {
         const std::string name = "<" + opt->get_type_name() + ">";
         if (opt->get_required()) {
             out += " " + name;
+            if (opt->get_expected_max() > 1) out += "...";
         } else {
             out += " [" + name + "]";
             if (opt->get_expected_max() > 1) out += "...";
@@ -120,7 +121,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppF
     std::vector<Row> arguments;
     for (const CLI::Option* opt : app->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
         std::string name = "<" + opt->get_type_name() + ">";
-        if (opt->get_expected_max() > 1) name = "[" + opt->get_type_name() + "]...";
+        if (opt->get_expected_max() > 1)
+            name = opt->get_required() ? name + "..." : "[" + opt->get_type_name() + "]...";
         arguments.emplace_back(name, opt->get_description());
     }
     append_section(out, "Arguments", arguments);

@@ -263,6 +263,12 @@ std::string action_text(const Action& action) {
         return "delete service user " + shown(action.user);
     case ActionKind::DeleteGroup:
         return "delete group " + shown(action.group);
+    case ActionKind::LockUser:
+        return "lock user " + shown(action.user) + " with a random password";
+    case ActionKind::InvalidateUser:
+        return "invalidate user " + shown(action.user);
+    case ActionKind::DeleteUser:
+        return "delete user " + shown(action.user);
     }
     return {};
 }
@@ -391,6 +397,28 @@ std::string failure_json(const CoreError& error) {
         entry["regular_users"] = refused->regular_users();
     }
     return pretty(Json{{"error", std::move(entry)}});
+}
+
+std::string offboard_text(const OffboardPlan& plan, bool keep) {
+    std::string out = "Offboarding " + counted(plan.users.size(), "user", "users");
+    out += keep ? "; each stays, locked and in no group:\n" : "; each is deleted:\n";
+    for (const OffboardedUser& user : plan.users) {
+        out += "- user " + shown(user.login) + (user.kind == UserKind::Reg ? " (regular)" : " (service)");
+        if (user.groups.empty()) {
+            out += ", in no group\n";
+            continue;
+        }
+        out += ", in " + counted(user.groups.size(), "group", "groups") + ':';
+        const char* separator = " ";
+        for (const std::string& group : user.groups) {
+            out += separator + shown(group);
+            separator = ", ";
+        }
+        out += '\n';
+    }
+    for (std::size_t i = 0; i < plan.actions.size(); ++i)
+        out += std::to_string(i + 1) + ". " + action_text(plan.actions[i]) + '\n';
+    return out;
 }
 
 }  // namespace admin_cli

@@ -3,6 +3,7 @@
 // for programs. Every name in the text form goes through terminal_safe_text.
 
 #include "state/action.hpp"
+#include "state/offboard.hpp"
 #include "state/plan.hpp"
 
 #include <string>
@@ -53,5 +54,14 @@ std::string outcome_text(const std::vector<ActionResult>& results);
 // The same as JSON: {"results": [{"action": ..., "group": ..., "user": ..., "outcome": ...,
 // "detail": ...}], "summary": {"done": n, "failed": n, "not_attempted": n, "outcome_unknown": n}}.
 std::string outcome_json(const std::vector<ActionResult>& results);
+
+// What an offboarding will do, shown before it asks: one line per user with their kind and
+// groups, then the steps in the order they are sent.
+//   Offboarding 1 user; alice stays, locked:
+//   - user alice (regular), in 2 groups: dev, ops
+//   1. lock user alice with a random password
+//   2. invalidate user alice
+//   ...
+std::string offboard_text(const OffboardPlan& plan, bool keep);
 
 }  // namespace admin_cli

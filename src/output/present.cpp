@@ -49,6 +49,10 @@ std::string present_users(const std::vector<UserInfo>& users, const ListPresenta
     return list_text(users, how);
 }
 
+std::string present_history(const std::vector<HistoryRow>& changes, const ListPresentation& how) {
+    return list_text(changes, how);
+}
+
 std::string present_apps(const std::vector<AdminAppView>& apps, bool json) {
     return list_text(apps, plain(json));
 }
@@ -89,6 +93,7 @@ std::span<const FieldInfo> listed_fields(std::string_view command_path) {
     if (command_path == "report access") return kFieldInfos<AccessRow>;
     if (command_path == "report hygiene") return kFieldInfos<Finding>;
     if (command_path == "report diff") return kFieldInfos<AccessChange>;
+    if (command_path == "history") return kFieldInfos<HistoryRow>;
     return {};
 }
 

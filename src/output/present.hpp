@@ -8,6 +8,7 @@
 
 #include "core/output_format.hpp"
 #include "output/delimited_form.hpp"
+#include "output/history_records.hpp"
 #include "rpc/records.hpp"
 #include "select/selection.hpp"
 
@@ -29,6 +30,7 @@ struct ListPresentation {
 std::string present_apps(const std::vector<AdminAppView>& apps, const ListPresentation& how);
 std::string present_groups(const std::vector<GroupInfo>& groups, const ListPresentation& how);
 std::string present_users(const std::vector<UserInfo>& users, const ListPresentation& how);
+std::string present_history(const std::vector<HistoryRow>& changes, const ListPresentation& how);
 
 // The table, or the JSON array with `json`.
 std::string present_apps(const std::vector<AdminAppView>& apps, bool json);

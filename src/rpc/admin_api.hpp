@@ -14,11 +14,35 @@
 
 namespace admin_cli {
 
+class CoreError;
+
+// How a change ended: the gateway said it was made, said it was not (or it was never sent), or
+// the request went out and no reply that tells came.
+enum class ChangeFate { Done, Failed, Unknown };
+
+// Told of every call that changes the gateway, with its params without secrets: never a
+// password; for an issued token, once done, "token_sha256" (the first 8 hex digits of the
+// token's SHA-256) beside the apps and the expiry. May be told from several threads at once.
+class ChangeObserver {
+  public:
+    virtual ~ChangeObserver() = default;
+    // Before the request is sent. Throwing refuses the call: nothing is sent. What it returns
+    // is handed back to after_change, to pair the two.
+    virtual std::uint64_t before_change(std::string_view method, const nlohmann::json& params) = 0;
+    // Once the call's fate is known; `failure` is set for Failed and Unknown.
+    virtual void after_change(std::uint64_t change, std::string_view method, const nlohmann::json& params,
+                              ChangeFate fate, const CoreError* failure) noexcept = 0;
+};
+
 class AdminApi {
   public:
     explicit AdminApi(RpcClient& client) : client_(&client) {}
 
     RpcClient& client() { return *client_; }
+
+    // Every change made through this API (and its copies) is told to `observer`, which must
+    // outlive them; null tells no one.
+    void observe_changes(ChangeObserver* observer) { observer_ = observer; }
 
     // The same API, with every setting of this one, over another connection's client.
     AdminApi on_client(RpcClient& other) const {
@@ -49,8 +73,12 @@ class AdminApi {
     // One call, its result decoded while the reply is read.
     template <class Result>
     Result call(std::string_view method, nlohmann::json params);
+    // A call that changes the gateway, told to the observer with `shown` as its params.
+    template <class Result>
+    Result change(std::string_view method, nlohmann::json params, nlohmann::json shown);
 
     RpcClient* client_;
+    ChangeObserver* observer_ = nullptr;
 };
 
 // Days of token lifetime as seconds, refused when the product overflows 64 bits.

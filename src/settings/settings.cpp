@@ -26,6 +26,21 @@ const RecordReader<ContextSettings> kContext{"context",
                                                  key("confirm", &ContextSettings::confirm, read_boolean),
                                              }};
 
+const RecordReader<JournalSettings> kJournal{"journal",
+                                             UnknownKeys::reject,
+                                             Positional::refused,
+                                             {
+                                                 key("enabled", &JournalSettings::enabled, read_boolean),
+                                                 key("path", &JournalSettings::path, read_text),
+                                                 key("syslog", &JournalSettings::syslog, read_boolean),
+                                                 key("syslog_socket", &JournalSettings::syslog_socket, read_text),
+                                                 key("required", &JournalSettings::required, read_boolean),
+                                             }};
+
+JournalSettings read_journal(const toml::node& value) {
+    return kJournal(value);
+}
+
 [[noreturn]] void refuse(const toml::node& at, std::string message, std::string problem, std::string expected) {
     ConfigReadError error{std::move(message), std::move(problem), std::move(expected)};
     error.locate(at.source());
@@ -88,6 +103,7 @@ Contexts read_contexts(const toml::node& value) {
 struct SettingsFile {
     Contexts context;
     std::optional<std::string> default_context;
+    JournalSettings journal;
 };
 
 // The top-level record: each later table of the file is one more key here.
@@ -97,6 +113,7 @@ const RecordReader<SettingsFile> kSettingsFile{"settings",
                                                {
                                                    key("default_context", &SettingsFile::default_context, read_text),
                                                    key("context", &SettingsFile::context, read_contexts),
+                                                   key("journal", &SettingsFile::journal, read_journal),
                                                }};
 
 std::string what_of(const std::string& path) {
@@ -152,7 +169,9 @@ Settings read_settings_text(std::string_view text, const std::string& path) {
         if (context.url)
             while (context.url->ends_with('/')) context.url->pop_back();
     }
-    return Settings{std::move(file.context.list), std::move(file.default_context)};
+    for (std::optional<std::string>* given : {&file.journal.path, &file.journal.syslog_socket})
+        if (*given) **given = absolute_from(directory, std::move(**given));
+    return Settings{std::move(file.context.list), std::move(file.default_context), std::move(file.journal)};
 }
 
 std::optional<SettingsLocation> settings_location(const char* holvane_settings, const char* xdg_config_home,

@@ -27,9 +27,21 @@ struct ContextSettings {
     friend bool operator==(const ContextSettings&, const ContextSettings&) = default;
 };
 
+// The [journal] table: where the record of every change goes. The path is absolute once read.
+struct JournalSettings {
+    bool enabled = true;
+    std::optional<std::string> path;           // the default place when absent
+    bool syslog = false;                       // also send each line to syslog
+    std::optional<std::string> syslog_socket;  // "/dev/log" when absent
+    bool required = false;                     // refuse a change whose intent cannot be written
+
+    friend bool operator==(const JournalSettings&, const JournalSettings&) = default;
+};
+
 struct Settings {
     std::vector<ContextSettings> contexts;  // in the file's order
     std::optional<std::string> default_context;
+    JournalSettings journal;
 
     const ContextSettings* find(std::string_view name) const;
     std::vector<std::string> names() const;

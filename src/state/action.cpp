@@ -16,20 +16,40 @@ std::string_view action_kind_name(ActionKind kind) {
         return "delete_service_user";
     case ActionKind::DeleteGroup:
         return "delete_group";
+    case ActionKind::LockUser:
+        return "lock_user";
+    case ActionKind::InvalidateUser:
+        return "invalidate_user";
+    case ActionKind::DeleteUser:
+        return "delete_user";
     }
     return "unknown";
 }
 
+namespace {
+
+constexpr ActionKind kPlannedKinds[] = {ActionKind::CreateGroup,       ActionKind::CreateServiceUser,
+                                        ActionKind::AddMember,         ActionKind::RemoveMember,
+                                        ActionKind::DeleteServiceUser, ActionKind::DeleteGroup};
+
+}  // namespace
+
 std::optional<ActionKind> action_kind_named(std::string_view name) {
-    for (const auto kind : {ActionKind::CreateGroup, ActionKind::CreateServiceUser, ActionKind::AddMember,
-                            ActionKind::RemoveMember, ActionKind::DeleteServiceUser, ActionKind::DeleteGroup}) {
+    for (const auto kind : kPlannedKinds) {
         if (action_kind_name(kind) == name) return kind;
     }
     return std::nullopt;
 }
 
+bool action_kind_planned(ActionKind kind) {
+    for (const auto planned : kPlannedKinds)
+        if (planned == kind) return true;
+    return false;
+}
+
 bool action_takes_group(ActionKind kind) {
-    return kind != ActionKind::CreateServiceUser && kind != ActionKind::DeleteServiceUser;
+    return kind == ActionKind::CreateGroup || kind == ActionKind::AddMember || kind == ActionKind::RemoveMember ||
+           kind == ActionKind::DeleteGroup;
 }
 
 bool action_takes_user(ActionKind kind) {

@@ -15,6 +15,11 @@ enum class ActionKind {
     RemoveMember,       // group, user
     DeleteServiceUser,  // user
     DeleteGroup,        // group
+    // Offboarding's own kinds, never in a plan or a saved plan. Offboarding runs them in this
+    // order, then RemoveMember, then DeleteUser or DeleteServiceUser.
+    LockUser,        // user (a regular one): a random password, made and wiped while it is sent
+    InvalidateUser,  // user: its sessions end
+    DeleteUser,      // user (a regular one)
 };
 
 struct Action {
@@ -25,10 +30,14 @@ struct Action {
 };
 
 // "create_group", "create_service_user", "add_member", "remove_member",
-// "delete_service_user", "delete_group": the names a saved plan and -j use.
+// "delete_service_user", "delete_group": the names a saved plan and -j use; and offboarding's
+// "lock_user", "invalidate_user", "delete_user", which -j uses only.
 std::string_view action_kind_name(ActionKind kind);
-// The kind a name above names; none for any other text.
+// The kind of a plan that a name above names; none for any other text, offboarding's names
+// included, so that a saved plan can never carry them.
 std::optional<ActionKind> action_kind_named(std::string_view name);
+// True for the six kinds a plan makes.
+bool action_kind_planned(ActionKind kind);
 
 // Which names an action of `kind` carries.
 bool action_takes_group(ActionKind kind);

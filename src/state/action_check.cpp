@@ -129,6 +129,11 @@ std::vector<std::string> refused_actions(const LiveState& live, const std::vecto
         case ActionKind::DeleteGroup:
             if (group == nullptr) refuse("no such group");
             break;
+        case ActionKind::LockUser:
+        case ActionKind::InvalidateUser:
+        case ActionKind::DeleteUser:
+            refuse("not a change a plan makes");
+            break;
         }
     }
     return refused;

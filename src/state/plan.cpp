@@ -244,6 +244,10 @@ PlanSummary summarize(const Plan& plan) {
         case ActionKind::DeleteGroup:
             ++summary.groups_deleted;
             break;
+        case ActionKind::LockUser:
+        case ActionKind::InvalidateUser:
+        case ActionKind::DeleteUser:
+            break;  // offboarding's, never in a plan
         }
     }
     return summary;

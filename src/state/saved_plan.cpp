@@ -296,9 +296,22 @@ DocumentBuilder parse_strictly(std::string_view text) {
 
 }  // namespace
 
-std::string saved_plan_text(const SavedPlan& plan) {
+namespace {
+
+Json actions_json(const SavedPlan& plan) {
     Json actions = Json::array();
     for (const auto& action : plan.actions) actions.push_back(action_json(action));
+    return actions;
+}
+
+}  // namespace
+
+std::string saved_plan_actions_hash(const SavedPlan& plan) {
+    return hashed_part(scope_json(plan.scope), plan.acknowledged, actions_json(plan));
+}
+
+std::string saved_plan_text(const SavedPlan& plan) {
+    const Json actions = actions_json(plan);
     const Json scope = scope_json(plan.scope);
     const Json acknowledged = plan.acknowledged;
     try {

@@ -27,6 +27,9 @@ struct SavedPlan {
 // anyone can compute it again).
 std::string saved_plan_text(const SavedPlan& plan);
 
+// The "actions_hash" that the text above carries for `plan`, which names it in the journal.
+std::string saved_plan_actions_hash(const SavedPlan& plan);
+
 // Throws LocatedError (InvalidData, "saved plan, line L, column C: ...") on anything but a
 // well-formed saved plan: JSON syntax, a number out of range, a member twice at any level, an
 // unknown or missing member, a wrong type, an unknown action kind, an action missing its group

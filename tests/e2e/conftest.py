@@ -14,7 +14,7 @@ BINARY = os.environ.get("ADMIN_CLI", str(ROOT / "build" / "admin-cli"))
 
 # Settings of the developer's shell that would change the outcome of a run.
 _SCRUBBED = {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "holvane_log",
-             "ssl_cert_file", "ssl_cert_dir", "holvane_settings", "holvane_context"}
+             "ssl_cert_file", "ssl_cert_dir", "holvane_settings", "holvane_context", "holvane_journal"}
 
 
 @dataclass
@@ -31,10 +31,13 @@ def report_line(kind, text):
 
 
 def clean_env(extra=None):
-    """The caller's environment without the settings that would change a run, plus `extra`."""
+    """The caller's environment without the settings that would change a run, plus `extra` (a
+    value of None removes the variable). The journal is off unless a test asks for it, so that no
+    run writes to the developer's own."""
     env = {k: v for k, v in os.environ.items() if k.lower() not in _SCRUBBED}
+    env["HOLVANE_JOURNAL"] = "off"
     env.update(extra or {})
-    return env
+    return {k: v for k, v in env.items() if v is not None}
 
 
 def run(args, *, env=None, input=b"", cwd=None, timeout=30, argv0="admin-cli", **popen):

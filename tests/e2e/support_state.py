@@ -18,7 +18,7 @@ from support_present import client_config
 
 READS = ["admin.user.list", "admin.group.list", "admin.app.list"]
 CHANGES = {"admin.group.create", "admin.group.delete", "admin.group.add_user", "admin.group.remove_user",
-           "admin.user.create", "admin.user.delete"}
+           "admin.user.create", "admin.user.delete", "admin.user.set_password", "admin.invalidate"}
 QUESTION = b"Make these changes? Only 'yes' goes on: "
 WAIT = 10.0  # seconds; a hung binary fails the test instead of hanging it
 

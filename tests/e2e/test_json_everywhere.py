@@ -38,6 +38,8 @@ RUNS = {
     ("export",): ([], b""),
     ("plan",): (["{state}"], b""),
     ("apply",): (["--yes", "{state}"], b""),
+    ("user", "offboard"): ([NAME, "--yes"], b""),
+    ("history",): ([], b""),
     ("report", "access"): ([], b""),
     ("report", "hygiene"): ([], b""),
     ("report", "diff"): (["{state}"], b""),

@@ -8,9 +8,10 @@ from shells import bash_offers, fish_offers, zsh_offers
 
 # (command line, what is offered, or None for "file names")
 CASES = [
-    ("admin-cli ", ["app", "apply", "config", "doctor", "export", "group", "help", "plan", "report", "test",
-                    "user", "version"]),
-    ("admin-cli user ", ["create", "delete", "help", "invalidate", "issue-app-token", "list", "password"]),
+    ("admin-cli ", ["app", "apply", "config", "doctor", "export", "group", "help", "history", "plan", "report",
+                    "test", "user", "version"]),
+    ("admin-cli user ", ["create", "delete", "help", "invalidate", "issue-app-token", "list", "offboard",
+                         "password"]),
     ("admin-cli -j -c x.toml group ", ["add-user", "create", "delete", "help", "list", "remove-user"]),
     ("admin-cli config ", ["check", "help"]),
     ("admin-cli --config ", None),
@@ -30,9 +31,10 @@ CASES = [
                                      "hosts", "name", "url"]),
     ("admin-cli -o csv group list --", ["--columns", "--help", "--no-headers", "--raw-cells", "--sort-by",
                                         "--where"]),
-    ("admin-cli help ", ["app", "apply", "config", "doctor", "export", "group", "plan", "report", "test",
-                         "user", "version"]),
-    ("admin-cli help user ", ["create", "delete", "invalidate", "issue-app-token", "list", "password"]),
+    ("admin-cli help ", ["app", "apply", "config", "doctor", "export", "group", "history", "plan", "report",
+                         "test", "user", "version"]),
+    ("admin-cli help user ", ["create", "delete", "invalidate", "issue-app-token", "list", "offboard",
+                              "password"]),
     ("admin-cli group help ", ["add-user", "create", "delete", "list", "remove-user"]),
     ("admin-cli help config check ", []),
     ("admin-cli --config=", None),

@@ -60,13 +60,15 @@ std::string word_value_cases() {
     return out;
 }
 
-// The list word of each positional argument: "files" for a file path, "-" where nothing is offered.
+// The list word of each positional argument: "files" for a file path, "-" where nothing is offered;
+// "users+" for one that takes any number of words.
 std::string positional_lists(const CommandEntry& command) {
     std::vector<std::string> lists;
     for (const PositionalEntry& positional : command.positionals) {
         const std::string_view list =
             positional.kind == OperandKind::File ? std::string_view{"files"} : name_list_of(positional.kind);
-        lists.emplace_back(list.empty() ? "-" : list);
+        // A trailing '+' marks the last argument as taking any number of words.
+        lists.emplace_back(std::string{list.empty() ? "-" : list} + (positional.repeated ? "+" : ""));
     }
     return join(lists);
 }
@@ -209,7 +211,12 @@ _admin_cli() {
         mapfile -t COMPREPLY < <(compgen -W "$commands help" -- "$cur")
     else
         local -a lists=($positionals)
-        local list=${lists[given]:--}
+        local list=${lists[given]}
+        if [[ -z $list && ${#lists[@]} -gt 0 && ${lists[${#lists[@]}-1]} == *+ ]]; then
+            list=${lists[${#lists[@]}-1]}
+        fi
+        list=${list%+}
+        list=${list:--}
         if [[ $list == files ]]; then
             __admin_cli_files
         elif [[ $list != - ]]; then

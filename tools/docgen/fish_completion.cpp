@@ -75,7 +75,8 @@ std::string fish_completion() {
             const OperandKind kind = command.positionals[i].kind;
             const std::string offered = kind == OperandKind::File ? " -F" : names_argument(kind, Place::Operand);
             if (offered.empty()) continue;
-            lines += at("__admin_cli_arg " + fish_word(command.path) + " " + std::to_string(i)) + offered + "\n";
+            const char* test = command.positionals[i].repeated ? "__admin_cli_args_from " : "__admin_cli_arg ";
+            lines += at(test + fish_word(command.path) + " " + std::to_string(i)) + offered + "\n";
         }
         lines += at(command) + " -s h -l help -d 'Print help'\n";
     }
@@ -128,6 +129,12 @@ end
 # command $argv[1].
 function __admin_cli_arg
     __admin_cli_at $argv[1]; and test $__admin_cli_given -eq $argv[2]
+    and not string match -q -- '-*' (commandline -ct)
+end
+
+# The same for an argument that takes any number of words, from number $argv[2] on.
+function __admin_cli_args_from
+    __admin_cli_at $argv[1]; and test $__admin_cli_given -ge $argv[2]
     and not string match -q -- '-*' (commandline -ct)
 end
 

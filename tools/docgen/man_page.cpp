@@ -62,6 +62,7 @@ std::string command_synopsis(const CommandEntry& command) {
     for (const PositionalEntry& positional : command.positionals) {
         const std::string word = "\\fI" + literal(positional.value_name) + "\\fR";
         out += positional.unless.empty() && !positional.optional ? " " + word : " [" + word + "]";
+        if (positional.repeated) out += "...";
     }
     return out;
 }

@@ -77,7 +77,10 @@ std::string function_for(const CommandView& view) {
     out += "        '(- *)'{-h,--help}'[Print help]'";
     // An argument that an option can stand in for is optional ("::").
     for (const PositionalEntry& positional : command.positionals)
-        out += " \\\n        '" + std::string{positional.unless.empty() && !positional.optional ? ":" : "::"} +
+        out += " \\\n        '" +
+               std::string{positional.repeated                                 ? "*:"
+                           : positional.unless.empty() && !positional.optional ? ":"
+                                                                               : "::"} +
                zsh_quoted(positional.value_name) + ":" + value_action(positional.kind, Place::Operand) + "'";
     if (!view.is_group()) return out + "\n}\n\n";
 

@@ -261,6 +261,7 @@ TEST(CommandLine, RootHelpListsTheTreeWithItsTexts) {
               "  app\n"
               "  group\n"
               "  user\n"
+              "  history\n"
               "  version\n"
               "  config\n"
               "  doctor\n"

@@ -18,6 +18,19 @@ namespace {
 
 const std::string kPath = "/home/op/.config/holvane/admin-cli.toml";
 
+TEST(Settings, ReadsTheJournalTableWithPathsFromTheFilesDirectory) {
+    EXPECT_EQ(read_settings_text("", kPath).journal, JournalSettings{});
+    const Settings settings = read_settings_text(
+        "[journal]\nenabled = false\npath = \"log/j.jsonl\"\nsyslog = true\nsyslog_socket = \"/run/log\"\n"
+        "required = true\n",
+        kPath);
+    EXPECT_EQ(settings.journal, (JournalSettings{.enabled = false,
+                                                 .path = "/home/op/.config/holvane/log/j.jsonl",
+                                                 .syslog = true,
+                                                 .syslog_socket = "/run/log",
+                                                 .required = true}));
+}
+
 TEST(Settings, ReadsBothFormsOfAContextWithPathsFromTheFilesDirectory) {
     const Settings settings = read_settings_text(R"(
 default_context = "staging"
@@ -61,7 +74,10 @@ TEST(Settings, RefusesWithLineColumnAndKey) {
     const Case cases[] = {
         {"[context.a]\nurl = \"http://x\"\nkey_fil = \"k\"\n",
          at + "line 3, column 1: `context.a.key_fil`: context: unknown field `key_fil` (did you mean `key_file`?)\")"},
-        {"journal = 1\n", at + "line 1, column 1: `journal`: settings: unknown field `journal`\")"},
+        {"history = 1\n", at + "line 1, column 1: `history`: settings: unknown field `history`\")"},
+        {"journal = 1\n", at + "line 1, column 11: `journal`: journal: expected a table\")"},
+        {"[journal]\nsyslogg = true\n",
+         at + "line 2, column 1: `journal.syslogg`: journal: unknown field `syslogg` (did you mean `syslog`?)\")"},
         {"[context.a]\nconfig = \"c.toml\"\nurl = \"http://x\"\n",
          at + "line 1, column 1: `context.a`: a context needs either `config` or `url`\")"},
         {"[context.a]\nconfirm = true\n",

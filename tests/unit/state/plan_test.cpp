@@ -68,6 +68,10 @@ std::string short_form(const Action& action) {
         return "-s " + action.user;
     case ActionKind::DeleteGroup:
         return "-g " + action.group;
+    case ActionKind::LockUser:
+    case ActionKind::InvalidateUser:
+    case ActionKind::DeleteUser:
+        break;  // offboarding's, never planned
     }
     return "?";
 }

@@ -97,6 +97,11 @@ TEST(SavedPlan, RefusesMalformedWithThePlace) {
         {document("{}"), 8, 1, "\"actions\" is not an array"},
         {document("[1]"), 8, 14, "action 0 is not an object"},
         {document(R"([{"kind": "rename_group", "group": "g"}])"), 8, 13, "action 0: unknown kind \"rename_group\""},
+        // Offboarding's kinds never come from a file.
+        {document(R"([{"kind": "lock_user", "user": "u"}])"), 8, 13, "action 0: unknown kind \"lock_user\""},
+        {document(R"([{"kind": "invalidate_user", "user": "u"}])"), 8, 13,
+         "action 0: unknown kind \"invalidate_user\""},
+        {document(R"([{"kind": "delete_user", "user": "u"}])"), 8, 13, "action 0: unknown kind \"delete_user\""},
         {document(R"([{"kind": "add_member", "group": "g"}])"), 8, 13, "action 0 has no \"user\""},
         {document(R"([{"kind": "add_member", "group": "g", "user": 7}])"), 8, 13, "action 0: \"user\" is not a string"},
         {document(R"([{"kind": "delete_group", "group": "g", "user": "u"}])"), 8, 13,
