@@ -5,6 +5,7 @@
 #include "cli/action_run.hpp"
 #include "cli/fleet_form.hpp"
 #include "cli/fleet_run.hpp"
+#include "cli/journal_setup.hpp"
 #include "cli/run_setup.hpp"
 #include "cli/state_apply.hpp"
 #include "cli/state_commands.hpp"
@@ -151,6 +152,8 @@ CommandOutcome run_fleet_apply(const std::vector<Args>& runs, const ApplyCommand
         try {
             Run connection = build_run(runs[i], io);
             AdminApi api{connection.client};
+            const auto journal = open_journal(runs[i], connection);
+            api.observe_changes(journal.get());
             // Earlier contexts took time: this one's plan must still hold.
             refuse_if_changed(api, plan);
             ActionRunText text;
@@ -163,7 +166,8 @@ CommandOutcome run_fleet_apply(const std::vector<Args>& runs, const ApplyCommand
                 result.attempted = false;
                 continue;
             }
-            result.outcome = run_and_report(runs[i], api, plan.actions, text, io);
+            result.outcome =
+                run_and_report(runs[i], api, plan.actions, text, io, lanes_of(connection, command.parallelism));
             pending += result.outcome.text;
         } catch (const CoreError& error) {
             result.error = error.report();

@@ -31,7 +31,7 @@ CommandOutcome run_offboard(const Args& args, const OffboardCommand& command, bo
         text.command = "offboard";
         text.after_stop = "run user offboard again for what is left";
         if (!args.json && command.yes) text.shown_first = shown;
-        return run_and_report(args, api, plan.actions, text, io);
+        return run_and_report(args, api, plan.actions, text, io, lanes_of(run, command.parallelism));
     });
 }
 

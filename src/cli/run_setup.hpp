@@ -44,7 +44,7 @@ struct Run {
     LoadedConfiguration configuration;
     bool signs = false;  // a key was loaded; without one, admin calls are refused before sending
     RpcClient client;
-    RunOptions options = {};  // what built it, for any further connection
+    RunOptions options = {};                              // what built it, for any further connection
     std::optional<p256::UncompressedPoint> public_point;  // the loaded key's, for the journal
 };
 

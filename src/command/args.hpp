@@ -89,11 +89,16 @@ struct IssueAppTokenCommand {
     friend bool operator==(const IssueAppTokenCommand&, const IssueAppTokenCommand&) = default;
 };
 
+// Changes of a phase in flight at once when the operator names no number, and the most allowed.
+inline constexpr std::size_t kDefaultParallelism = 4;
+inline constexpr std::size_t kMaxParallelism = 64;
+
 // Takes people's access away in one run: the users, and whether their accounts stay, locked.
 struct OffboardCommand {
     std::vector<std::string> users;  // as given, at least one
     bool keep = false;
     bool yes = false;
+    std::size_t parallelism = kDefaultParallelism;  // steps of a kind in flight at once
     friend bool operator==(const OffboardCommand&, const OffboardCommand&) = default;
 };
 
@@ -136,10 +141,6 @@ struct PlanCommand {
     friend bool operator==(const PlanCommand&, const PlanCommand&) = default;
 };
 // Either `file` or `plan` is set, never both.
-// Changes of a phase in flight at once when the operator names no number, and the most allowed.
-inline constexpr std::size_t kDefaultParallelism = 4;
-inline constexpr std::size_t kMaxParallelism = 64;
-
 struct ApplyCommand {
     std::optional<std::string> file;
     std::optional<std::string> plan;  // a saved plan, run as it is

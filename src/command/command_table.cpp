@@ -151,6 +151,16 @@ constexpr OptionEntry kIssueTokenOptions[] = {
 
 constexpr PositionalEntry kUsers[] = {
     {.value_name = "USER", .summary = "name of a user", .kind = OperandKind::User, .repeated = true}};
+constexpr OptionEntry kParallelism = {
+    .long_name = "parallelism",
+    .value_name = "N",
+    .arity = Arity::One,
+    .help = "Send up to N changes of a kind at once, over N connections (default: 4)",
+    .summary =
+        "Have up to N requests in flight at once within each kind of change, over up to N connections "
+        "(1 to 64; the default is 4); 1 sends one change after the other",
+    .kind = OperandKind::Parallelism};
+
 constexpr OptionEntry kOffboardOptions[] = {
     {.long_name = "keep",
      .help = "Keep the accounts, locked, instead of deleting them",
@@ -159,6 +169,7 @@ constexpr OptionEntry kOffboardOptions[] = {
     {.long_name = "yes",
      .help = "Do not ask before changing",
      .summary = "Offboard without asking, and without typing a confirm context's name"},
+    kParallelism,
 };
 
 constexpr OptionEntry kHistoryFilters[] = {
@@ -276,13 +287,7 @@ constexpr OptionEntry kApplyOptions[] = {
      .help = "Run a plan saved by plan --out",
      .summary = "Make exactly the changes of a plan saved by plan --out, without asking",
      .kind = OperandKind::File},
-    {.long_name = "parallelism",
-     .value_name = "N",
-     .arity = Arity::One,
-     .help = "Send up to N changes of a kind at once, over N connections (default: 4)",
-     .summary = "Have up to N requests in flight at once within each kind of change, over up to N connections "
-                "(1 to 64; the default is 4); 1 sends one change after the other",
-     .kind = OperandKind::Parallelism},
+    kParallelism,
 };
 
 std::optional<std::string> optional_text(const CommandValues& values, std::string_view name) {
@@ -464,7 +469,8 @@ constexpr CommandEntry kCommands[] = {
      .options = kOffboardOptions,
      .build =
          [](const CommandValues& v) {
-             return Command{OffboardCommand{v.list("USER"), v.flag("keep"), v.flag("yes")}};
+             return Command{OffboardCommand{v.list("USER"), v.flag("keep"), v.flag("yes"),
+                                            v.parallelism("parallelism", kDefaultParallelism)}};
          }},
     {.path = "history",
      .summary = "List the changes the journal recorded, with their outcome",

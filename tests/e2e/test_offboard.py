@@ -23,7 +23,7 @@ def users_and_groups(gateway):
 
 
 def test_a_regular_user_in_three_groups_leaves_nothing_behind(cli, gateway):
-    result = cli("user", "offboard", "alice", "--yes")
+    result = cli("user", "offboard", "alice", "--yes", "--parallelism", "1")
     assert result.status == 0, result.stderr
     assert result.stdout == (
         "Offboarding 1 user; each is deleted:\n"
@@ -80,7 +80,7 @@ def test_keep_never_gives_a_service_user_a_password(cli, gateway):
 
 
 def test_several_users_go_step_by_step_each_in_its_own_order(cli, gateway):
-    result = cli("user", "offboard", "bob", "robot", "alice", "bob", "--yes")
+    result = cli("user", "offboard", "bob", "robot", "alice", "bob", "--yes", "--parallelism", "1")
     assert result.status == 0, result.stderr
     assert gateway.changes() == [
         ("admin.invalidate", {"user": "bob"}),
